@@ -1,0 +1,55 @@
+#ifndef MESSAGE_STREAM_H
+#define MESSAGE_STREAM_H
+
+#include "textString.h"
+
+// The line-buffered sink for the library's messages. Text and numbers are
+// appended piece by piece; writing the newline character hands the line to
+// the virtual flushLine. This base class drops every line; a deliverable that
+// shows its messages derives its own stream. The stream takes no lock.
+class messageStream {
+public:
+  constexpr messageStream() noexcept = default;
+  // A line not yet ended by a newline is dropped without a flushLine call.
+  virtual ~messageStream() = default;
+
+  messageStream(const messageStream&) = delete;
+  messageStream& operator=(const messageStream&) = delete;
+
+  // The newline character (code 10) ends the line and appends nothing; any
+  // other character is appended.
+  messageStream& operator<<(char c);
+  // Appends the whole text (a newline inside it is stored and does not end
+  // the line); null appends nothing.
+  messageStream& operator<<(const char* text);
+  // Numbers, formatted like the number constructors of textString: "%i"
+  // (a short widened to int), "%li", "%f" (a float widened to double), "%lf".
+  messageStream& operator<<(short value);
+  messageStream& operator<<(int value);
+  messageStream& operator<<(long value);
+  messageStream& operator<<(float value);
+  messageStream& operator<<(double value);
+  messageStream& operator<<(const textString& text);
+
+  // Called for each newline written. An override reads line(), does what it
+  // wants with it and must leave the buffer empty (clearLine()) for the next
+  // line; this base only empties the buffer, so the line is lost.
+  virtual void flushLine();
+
+  // The text of the line written so far, without a newline.
+  const textString& line() const { return m_buffer; }
+
+protected:
+  // Empties the buffer.
+  void clearLine() { m_buffer = textString(); }
+
+private:
+  textString m_buffer;
+};
+
+// The stream that receives this deliverable's messages. Each deliverable
+// defines the pointer itself and sets it, before any library code runs, to
+// its one global stream object.
+extern messageStream* zeltoMessages;
+
+#endif

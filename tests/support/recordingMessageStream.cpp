@@ -1,0 +1,17 @@
+#include "recordingMessageStream.h"
+
+void recordingMessageStream::flushLine() {
+  const textString& text = line();
+  lines.emplace_back(text.length() == 0 ? std::string() : std::string(text.text(), static_cast<std::size_t>(text.length())));
+  clearLine();
+}
+
+void recordingMessageStream::clear() {
+  lines.clear();
+  clearLine();
+}
+
+// Built by constant initialisation, so library code may write messages even
+// from the static initialisation of a test program.
+constinit recordingMessageStream zeltoTestMessages;
+constinit messageStream* zeltoMessages = &zeltoTestMessages;

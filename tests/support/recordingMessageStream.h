@@ -1,0 +1,23 @@
+#ifndef RECORDING_MESSAGE_STREAM_H
+#define RECORDING_MESSAGE_STREAM_H
+
+#include "messageStream.h"
+
+#include <string>
+#include <vector>
+
+// A message stream for the tests: it keeps every finished line, so a test can
+// assert the exact messages that library code wrote.
+class recordingMessageStream : public messageStream {
+public:
+  std::vector<std::string> lines;
+
+  void flushLine() override;
+  // Forgets the recorded lines and any unfinished one.
+  void clear();
+};
+
+// The stream that zeltoMessages points to in every test program.
+extern recordingMessageStream zeltoTestMessages;
+
+#endif
