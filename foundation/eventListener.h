@@ -21,13 +21,8 @@
 class eventListener {
 public:
   // The base ignores every event.
-  virtual void notify(int code, void* p1, void* p2, void* p3, void* p4) {
-    (void)code;
-    (void)p1;
-    (void)p2;
-    (void)p3;
-    (void)p4;
-  }
+  virtual void notify(int /*code*/, void* /*p1*/, void* /*p2*/, void* /*p3*/,
+                      void* /*p4*/) {}
 };
 
 #endif
