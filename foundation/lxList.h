@@ -1,0 +1,370 @@
+#ifndef LX_LIST_H
+#define LX_LIST_H
+
+// lxList: the doubly linked list of the system, with one internal cursor.
+//
+// A list owns a heap copy of every element put into it (made with the
+// element's copy constructor) and destroys that copy when the element is
+// removed or the list is cleared. A list of pointers therefore frees only the
+// pointer cells, never the objects pointed to. Operations that hand out an
+// element return the address of the list's own copy.
+//
+// Iteration goes through the cursor:
+//
+//   for (T* e = list.first(); e; e = list.next()) {
+//     if (unwanted(e)) list.removeCurrent();   // nothing skipped or repeated
+//   }
+//
+// removeCurrent leaves the cursor on the node before the removed one (on the
+// before-first mark after removing the head, on the new tail after removing
+// the tail), so the following next() yields the element after the removed one.
+
+#include "exprRandom.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+
+template <class T>
+struct lxListNode {
+  T* element;             // the list's own copy of the value
+  lxListNode* next;       // null at the tail
+  lxListNode* previous;   // null at the head
+};
+
+template <class T>
+class lxList {
+ public:
+  using Node = lxListNode<T>;
+
+  lxList() = default;
+
+  // Copies every element of other, head to tail; other's cursor is neither
+  // used nor changed.
+  lxList(const lxList& other) { appendAllOf(other); }
+
+  // Takes over other's nodes and cursor; other is left empty.
+  lxList(lxList&& other) noexcept { takeOver(other); }
+
+  virtual ~lxList() { clear(); }
+
+  lxList& operator=(const lxList& other) {
+    if (this != &other) {
+      clear();
+      appendAllOf(other);
+    }
+    return *this;
+  }
+
+  lxList& operator=(lxList&& other) noexcept {
+    if (this != &other) {
+      clear();
+      takeOver(other);
+    }
+    return *this;
+  }
+
+  // Destroys every element copy and node from head to tail.
+  void clear() {
+    Node* n = m_head;
+    while (n) {
+      Node* following = n->next;
+      delete n->element;
+      delete n;
+      n = following;
+    }
+    m_head = m_tail = m_cursor = nullptr;
+    m_count = m_half = 0;
+  }
+
+  // Adds a copy of x after the tail. 1, or 0 when memory cannot be had (the
+  // list is then unchanged). The cursor does not move.
+  int append(const T& x) {
+    Node* n = makeNode(x);
+    if (!n) return 0;
+    n->previous = m_tail;
+    if (m_tail)
+      m_tail->next = n;
+    else
+      m_head = n;
+    m_tail = n;
+    setCount(m_count + 1);
+    return 1;
+  }
+
+  // Adds a copy of x before the head; results as append.
+  int insertFront(const T& x) {
+    Node* n = makeNode(x);
+    if (!n) return 0;
+    n->next = m_head;
+    if (m_head)
+      m_head->previous = n;
+    else
+      m_tail = n;
+    m_head = n;
+    setCount(m_count + 1);
+    return 1;
+  }
+
+  // The head is the top of the stack.
+  int push(const T& x) { return insertFront(x); }
+
+  // The value of the head, after which the head is removed; a zero value on
+  // an empty list, which stays unchanged.
+  T pop() {
+    if (!m_head) return T{};
+    T value(*m_head->element);
+    removeFirst();
+    return value;
+  }
+
+  T* first() {
+    m_cursor = m_head;
+    return elementOf(m_cursor);
+  }
+
+  T* next() {
+    if (!m_cursor) return nullptr;
+    if (m_cursor == beforeFirst()) return first();
+    m_cursor = m_cursor->next;
+    return elementOf(m_cursor);
+  }
+
+  T* last() {
+    m_cursor = m_tail;
+    return elementOf(m_cursor);
+  }
+
+  T* previous() {
+    if (!m_cursor || m_cursor == beforeFirst()) return nullptr;
+    m_cursor = m_cursor->previous;
+    return elementOf(m_cursor);
+  }
+
+  // Element i (0 = head), walking from the nearer end; the cursor is left on
+  // it. Null when i is out of range.
+  T* at(int i) {
+    if (static_cast<unsigned>(i) >= static_cast<unsigned>(m_count))
+      return nullptr;
+    if (i == 0) return first();
+    if (i == m_count - 1) return last();
+    T* e;
+    if (i < m_half) {
+      e = first();
+      for (int k = 0; k < i; ++k) e = next();
+    } else {
+      e = last();
+      for (int k = m_count - 1 - i; k > 0; --k) e = previous();
+    }
+    return e;
+  }
+
+  std::int32_t count() const { return m_count; }
+
+  int isEmpty() const { return m_head ? 0 : 1; }
+
+  int removeFirst() {
+    if (!m_head) return 0;
+    Node* n = m_head;
+    m_head = n->next;
+    if (m_head)
+      m_head->previous = nullptr;
+    else
+      m_tail = nullptr;
+    destroyNode(n);
+    m_cursor = beforeFirst();
+    setCount(m_count - 1);
+    return 1;
+  }
+
+  int removeLast() {
+    if (!m_tail) return 0;
+    Node* n = m_tail;
+    m_tail = n->previous;
+    if (m_tail)
+      m_tail->next = nullptr;
+    else
+      m_head = nullptr;
+    destroyNode(n);
+    m_cursor = m_tail;
+    setCount(m_count - 1);
+    return 1;
+  }
+
+  int removeCurrent() {
+    if (!m_cursor || m_cursor == beforeFirst()) return 0;
+    if (m_cursor == m_head) return removeFirst();
+    if (m_cursor == m_tail) return removeLast();
+    Node* n = m_cursor;
+    m_cursor = n->previous;
+    n->previous->next = n->next;
+    n->next->previous = n->previous;
+    destroyNode(n);
+    setCount(m_count - 1);
+    return 1;
+  }
+
+  // The cursor as a value that setCursor accepts later, as long as its node
+  // is still in this list (null and the before-first mark included).
+  Node* getCursor() const { return m_cursor; }
+  void setCursor(Node* c) { m_cursor = c; }
+
+  // The first element e, from the head, for which predicate(e, key) is
+  // non-zero, or null; the cursor is left on it (null when none).
+  template <class Key, class Predicate>
+  T* find(Key key, Predicate predicate) {
+    for (T* e = first(); e; e = next())
+      if (predicate(e, key)) return e;
+    return nullptr;
+  }
+
+  // Quicksort over positions; compare(a, b) is non-zero when *a must come
+  // before *b. Not stable. Nodes stay where they are; the values move by
+  // assignment.
+  template <class Compare>
+  void sort(Compare compare) {
+    sortRange(0, m_count - 1, compare);
+  }
+
+  // Puts the elements in a random order. The generator is reseeded from the
+  // clock; then, n times, element k := exprRandomBelow(remaining count) is
+  // taken out and put at the front of the new order, so the element picked
+  // last comes first. The k-th remaining node is found with a Fenwick tree
+  // over the original positions, so a shuffle costs O(n log n); nodes and
+  // element copies stay as they are and are only relinked. The cursor is null
+  // afterwards.
+  void shuffle() {
+    exprSeedRandom();
+    const std::int32_t n = m_count;
+    m_cursor = nullptr;
+    if (n == 0) return;
+
+    // slot[i] (1-based) holds the i-th node and the Fenwick sum over the
+    // positions (i - lowbit(i), i] still waiting to be picked.
+    struct Slot {
+      Node* node;
+      std::int32_t sum;
+    };
+    std::unique_ptr<Slot[]> slot(new Slot[n + 1]);
+    {
+      std::int32_t i = 1;
+      for (Node* p = m_head; p; p = p->next, ++i) slot[i] = Slot{p, 1};
+      for (i = 1; i <= n; ++i) {
+        std::int32_t parent = i + (i & -i);
+        if (parent <= n) slot[parent].sum += slot[i].sum;
+      }
+    }
+    std::int32_t topBit = 1;
+    while (topBit * 2 <= n) topBit *= 2;
+
+    // The picked nodes are linked in front of each other as they come.
+    Node* front = nullptr;
+    Node* back = nullptr;
+    for (std::int32_t remaining = n; remaining > 0; --remaining) {
+      std::int32_t k = exprRandomBelow(remaining);
+      // Descend to the largest position whose prefix sum is at most k; the
+      // one after it is the (k+1)-th position still waiting.
+      std::int32_t pos = 0;
+      for (std::int32_t step = topBit; step > 0; step >>= 1) {
+        std::int32_t probe = pos + step;
+        if (probe <= n && slot[probe].sum <= k) {
+          pos = probe;
+          k -= slot[probe].sum;
+        }
+      }
+      ++pos;
+      for (std::int32_t i = pos; i <= n; i += i & -i) --slot[i].sum;
+
+      Node* picked = slot[pos].node;
+      picked->previous = nullptr;
+      picked->next = front;
+      if (front)
+        front->previous = picked;
+      else
+        back = picked;
+      front = picked;
+    }
+    m_head = front;
+    m_tail = back;
+    setCount(n);
+  }
+
+ private:
+  static Node* beforeFirst() {
+    return reinterpret_cast<Node*>(~static_cast<std::uintptr_t>(0));
+  }
+
+  static T* elementOf(Node* n) { return n ? n->element : nullptr; }
+
+  void setCount(std::int32_t c) {
+    m_count = c;
+    m_half = c >> 1;
+  }
+
+  // A node holding a copy of x, or null when memory cannot be had.
+  static Node* makeNode(const T& x) {
+    Node* n = new (std::nothrow) Node{nullptr, nullptr, nullptr};
+    if (!n) return nullptr;
+    try {
+      n->element = new T(x);
+    } catch (const std::bad_alloc&) {
+      delete n;
+      return nullptr;
+    } catch (...) {
+      delete n;
+      throw;
+    }
+    return n;
+  }
+
+  static void destroyNode(Node* n) {
+    delete n->element;
+    delete n;
+  }
+
+  void appendAllOf(const lxList& other) {
+    for (const Node* n = other.m_head; n; n = n->next) append(*n->element);
+  }
+
+  void takeOver(lxList& other) {
+    m_head = other.m_head;
+    m_tail = other.m_tail;
+    m_cursor = other.m_cursor;
+    setCount(other.m_count);
+    other.m_head = other.m_tail = other.m_cursor = nullptr;
+    other.setCount(0);
+  }
+
+  template <class Compare>
+  void sortRange(int lo, int hi, Compare& compare) {
+    if (lo >= hi) return;
+    T pivot(*at((lo + hi) / 2));
+    int i = lo;
+    int j = hi;
+    while (j >= i) {
+      while (i < hi && compare(at(i), &pivot)) ++i;
+      while (lo < j && compare(&pivot, at(j))) --j;
+      if (j >= i) {
+        T* a = at(i);
+        T* b = at(j);
+        if (a != b) {
+          T held(*a);
+          *a = *b;
+          *b = held;
+        }
+        ++i;
+        --j;
+      }
+    }
+    if (lo < j) sortRange(lo, j, compare);
+    if (i < hi) sortRange(i, hi, compare);
+  }
+
+  Node* m_head = nullptr;
+  Node* m_tail = nullptr;
+  Node* m_cursor = nullptr;  // a node, null, or beforeFirst()
+  std::int32_t m_count = 0;
+  std::int32_t m_half = 0;
+};
+
+#endif
