@@ -1,0 +1,167 @@
+#include "Cache.h"
+
+#include "zeltoAssert.h"
+
+#include <climits>
+#include <cstring>
+
+Cache::Cache(int Size) : m_windowSize(Size) { zeltoAssert(0 < Size); }
+
+Cache::~Cache() {
+  // A file left open by its owner would otherwise stay open for the rest of
+  // the process.
+  if (m_file != nullptr) std::fclose(m_file);
+  freeWindow();
+}
+
+void Cache::freeWindow() {
+  delete[] m_window;
+  m_window = nullptr;
+  m_windowStart = -1;
+  m_windowFill = -1;
+}
+
+int Cache::open(const char* fileName) {
+  if (m_file != nullptr) close();
+  if (fileName == nullptr) return 0;
+  std::FILE* file = std::fopen(fileName, "rb");
+  if (file == nullptr) return 0;
+  m_file = file;
+  ++m_generation;
+  // The length: seek to the end, read the offset, seek back to the start.
+  // A length that does not fit the 32-bit offsets counts as not found.
+  if (std::fseek(file, 0, SEEK_END) != 0) {
+    close();
+    return 0;
+  }
+  const long length = std::ftell(file);
+  if (length < 0 || length > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+    close();
+    return 0;
+  }
+  m_size = static_cast<std::int32_t>(length);
+  m_position = 0;
+  if (m_window == nullptr) m_window = new unsigned char[m_windowSize];
+  m_windowFill =
+      static_cast<std::int32_t>(std::fread(m_window, 1, m_windowSize, file));
+  m_windowStart = 0;
+  return 1;
+}
+
+void Cache::close() {
+  if (m_file != nullptr) std::fclose(m_file);
+  m_file = nullptr;
+  m_position = 0;
+  freeWindow();
+  ++m_generation;
+}
+
+int Cache::setText(const char* text) {
+  if (text == nullptr) return 0;
+  const std::size_t length = std::strlen(text);
+  m_text = text;
+  m_size = length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
+  m_position = 0;
+  freeWindow();
+  ++m_generation;
+  return 1;
+}
+
+void Cache::detachText() {
+  m_text = nullptr;
+  ++m_generation;
+}
+
+char Cache::nextCharSlow() {
+  if (m_text != nullptr) {
+    if (m_position < m_size) return m_text[m_position++];
+    return 0;
+  }
+  // No open file (never opened, closed, or a text detached): the end.
+  if (m_file == nullptr || m_position < 0 || m_position >= m_size) return 0;
+  if (m_window == nullptr) {
+    m_window = new unsigned char[m_windowSize];
+    m_windowStart = -1;
+    m_windowFill = -1;
+  }
+  std::int32_t off = m_position - m_windowStart;
+  if (off < 0 || off >= m_windowFill) {
+    if (std::fseek(m_file, m_position, SEEK_SET) != 0) {
+      m_position = -1;
+      return 0;
+    }
+    m_windowFill = static_cast<std::int32_t>(
+        std::fread(m_window, 1, m_windowSize, m_file));
+    m_windowStart = m_position;
+    off = 0;
+    // Nothing could be read although the length said otherwise (the file
+    // shrank, or a read error): answer the end instead of stale bytes.
+    if (m_windowFill <= 0) return 0;
+  }
+  ++m_position;
+  return static_cast<char>(m_window[off]);
+}
+
+void Cache::getText(int from, int to, char* buffer) {
+  if (from < 0) from = 0;
+  if (to > m_size) to = m_size;
+  setPosition(from);
+  if (buffer == nullptr) return;
+  char* out = buffer;
+  while (from < to) {
+    const char c = nextChar();
+    *out = c;
+    if (c == 0) return;
+    ++out;
+    ++from;
+  }
+  *out = 0;
+}
+
+void Cache::appendText(int from, int to, std::string& out) {
+  if (from < 0) from = 0;
+  if (to > m_size) to = m_size;
+  setPosition(from);
+  if (from >= to) return;
+  if (m_text != nullptr) {
+    out.append(m_text + from, static_cast<std::size_t>(to - from));
+    m_position = to;
+    return;
+  }
+  // Within the window: one copy, up to a zero byte if there is one.
+  const std::int32_t off = from - m_windowStart;
+  if (m_file != nullptr && m_windowStart >= 0 && off >= 0 &&
+      to - m_windowStart <= m_windowFill) {
+    const unsigned char* begin = m_window + off;
+    const std::size_t count = static_cast<std::size_t>(to - from);
+    const void* zero = std::memchr(begin, 0, count);
+    if (zero == nullptr) {
+      out.append(reinterpret_cast<const char*>(begin), count);
+      m_position = to;
+      return;
+    }
+  }
+  while (from < to) {
+    const char c = nextChar();
+    if (c == 0) return;
+    out.push_back(c);
+    ++from;
+  }
+}
+
+int Cache::lineOf() {
+  if (!hasInput()) return 1;
+  const std::int32_t saved = m_position;
+  std::int32_t end = saved < m_size ? saved : m_size;
+  int line = 1;
+  if (m_text != nullptr) {
+    for (std::int32_t i = 0; i < end; ++i)
+      if (m_text[i] == '\n') ++line;
+  } else {
+    setPosition(0);
+    for (std::int32_t i = 0; i < end; ++i)
+      if (nextChar() == '\n') ++line;
+  }
+  m_position = saved;
+  return line;
+}

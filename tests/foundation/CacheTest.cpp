@@ -1,0 +1,205 @@
+#include "Cache.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+// A file with the given bytes in a fresh temporary directory, removed with
+// the fixture.
+class CacheFile : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("cacheTest." + std::to_string(::getpid()) + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+std::string pattern(int n) {
+  std::string s;
+  for (int i = 0; i < n; ++i) s.push_back(static_cast<char>('a' + (i * 7) % 26));
+  return s;
+}
+
+} // namespace
+
+TEST(CacheDeath, WindowSizeMustBePositive) {
+  EXPECT_DEATH({ Cache c(0); }, "0 < Size");
+  EXPECT_DEATH({ Cache c(-3); }, "0 < Size");
+}
+
+TEST(Cache, TextModeReadsThenAnswersZeroWithoutAdvancing) {
+  Cache c(1024);
+  ASSERT_EQ(c.setText("ab"), 1);
+  EXPECT_EQ(c.nextChar(), 'a');
+  EXPECT_EQ(c.nextChar(), 'b');
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.getPosition(), 2);
+  c.setPosition(1);
+  EXPECT_EQ(c.nextChar(), 'b');
+}
+
+TEST(Cache, NullTextChangesNothing) {
+  Cache c(1024);
+  ASSERT_EQ(c.setText("xy"), 1);
+  c.nextChar();
+  EXPECT_EQ(c.setText(nullptr), 0);
+  EXPECT_EQ(c.getPosition(), 1);
+  EXPECT_EQ(c.nextChar(), 'y');
+}
+
+TEST(Cache, WithoutTextOrFileEverythingIsTheEnd) {
+  Cache c(1024);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.lineOf(), 1);
+  // A detached text keeps position and size but is no longer read.
+  c.setText("a\nb\nc");
+  c.setPosition(3);
+  c.detachText();
+  EXPECT_EQ(c.getPosition(), 3);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.lineOf(), 1);
+  EXPECT_EQ(c.getPosition(), 3);
+}
+
+TEST(Cache, GetTextClampsAndTerminates) {
+  Cache c(1024);
+  c.setText("abcdef");
+  char buffer[128];
+  c.getText(-5, 3, buffer);
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_EQ(c.getPosition(), 3);
+  c.getText(4, 100, buffer);
+  EXPECT_STREQ(buffer, "ef");
+  EXPECT_EQ(c.getPosition(), 6);
+  c.getText(2, 2, buffer);
+  EXPECT_STREQ(buffer, "");
+}
+
+TEST(Cache, LineOfCountsLineFeedsBeforeThePosition) {
+  Cache c(1024);
+  c.setText("a\nb");
+  EXPECT_EQ(c.lineOf(), 1);
+  c.setPosition(2);
+  EXPECT_EQ(c.lineOf(), 2);
+  EXPECT_EQ(c.getPosition(), 2);
+  c.setPosition(1);
+  EXPECT_EQ(c.lineOf(), 1);
+}
+
+TEST_F(CacheFile, MissingFileDoesNotOpen) {
+  Cache c(1024);
+  EXPECT_EQ(c.open((dir_ / "none.txt").string().c_str()), 0);
+  EXPECT_EQ(c.open(nullptr), 0);
+  EXPECT_EQ(c.nextChar(), 0);
+}
+
+TEST_F(CacheFile, EmptyFileOpensAndEndsAtOnce) {
+  Cache c(1024);
+  ASSERT_EQ(c.open(write("empty", "").c_str()), 1);
+  EXPECT_EQ(c.getSize(), 0);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.getPosition(), 0);
+  c.close();
+}
+
+TEST_F(CacheFile, ThreeBytesThenZeroAndRereadAfterSetPosition) {
+  Cache c(1024);
+  ASSERT_EQ(c.open(write("three", "xyz").c_str()), 1);
+  EXPECT_EQ(c.nextChar(), 'x');
+  EXPECT_EQ(c.nextChar(), 'y');
+  EXPECT_EQ(c.nextChar(), 'z');
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.getPosition(), 3);
+  c.setPosition(0);
+  EXPECT_EQ(c.nextChar(), 'x');
+  c.close();
+  // A closed file is never read again.
+  EXPECT_EQ(c.getPosition(), 0);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.lineOf(), 1);
+}
+
+TEST_F(CacheFile, ReadsAcrossWindowsAndBackWithSmallAndStandardWindows) {
+  const std::string bytes = pattern(5000);
+  const std::string path = write("long", bytes);
+  for (int size : {1, 7, 1024}) {
+    Cache c(size);
+    ASSERT_EQ(c.open(path.c_str()), 1);
+    std::string read;
+    for (char ch = c.nextChar(); ch != 0; ch = c.nextChar()) read.push_back(ch);
+    EXPECT_EQ(read, bytes) << "window " << size;
+    // Back across a window boundary: the earlier block is read again.
+    c.setPosition(1000);
+    EXPECT_EQ(c.nextChar(), bytes[1000]);
+    c.setPosition(1030);
+    EXPECT_EQ(c.nextChar(), bytes[1030]);
+    c.setPosition(3);
+    EXPECT_EQ(c.nextChar(), bytes[3]);
+    std::string part;
+    c.appendText(1020, 1040, part);
+    EXPECT_EQ(part, bytes.substr(1020, 20));
+    EXPECT_EQ(c.getPosition(), 1040);
+    char buffer[64];
+    c.getText(4990, 5100, buffer);
+    EXPECT_EQ(std::string(buffer), bytes.substr(4990));
+    c.close();
+  }
+}
+
+TEST_F(CacheFile, LineOfInFileModeRestoresThePosition) {
+  std::string bytes;
+  for (int i = 0; i < 300; ++i) bytes += "line\n";
+  Cache c(1024);
+  ASSERT_EQ(c.open(write("lines", bytes).c_str()), 1);
+  c.setPosition(5 * 250 + 2);
+  EXPECT_EQ(c.lineOf(), 251);
+  EXPECT_EQ(c.getPosition(), 5 * 250 + 2);
+  EXPECT_EQ(c.nextChar(), 'n');
+  c.close();
+}
+
+TEST_F(CacheFile, ZeroByteReadsLikeTheEndButIsPassed) {
+  Cache c(1024);
+  ASSERT_EQ(c.open(write("zero", std::string("a\0b", 3)).c_str()), 1);
+  EXPECT_EQ(c.nextChar(), 'a');
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.getPosition(), 2);
+  EXPECT_EQ(c.nextChar(), 'b');
+  char buffer[8];
+  c.getText(0, 3, buffer);
+  EXPECT_STREQ(buffer, "a");
+  c.close();
+}
+
+TEST_F(CacheFile, ReopeningAndSwitchingBetweenTextAndFile) {
+  Cache c(4);
+  ASSERT_EQ(c.open(write("one", "first file").c_str()), 1);
+  ASSERT_EQ(c.open(write("two", "second").c_str()), 1);
+  EXPECT_EQ(c.nextChar(), 's');
+  c.setText("T");
+  EXPECT_EQ(c.nextChar(), 'T');
+  c.detachText();
+  // The file is still open after the text is detached (the size stays that
+  // of the text), and the freed window is made again.
+  c.setPosition(0);
+  EXPECT_EQ(c.nextChar(), 's');
+  EXPECT_EQ(c.nextChar(), 0);
+  c.close();
+}
