@@ -1,0 +1,62 @@
+#ifndef EXPR_OPERATOR_H
+#define EXPR_OPERATOR_H
+
+#include "exprNode.h"
+
+#include <cstdint>
+
+// An operator of the expression language applied to one operand (negation
+// and not) or two. The operands are owned by the node.
+class exprOperator : public exprNode {
+public:
+  // The operator codes.
+  enum : std::int32_t {
+    opAdd = 0,        // "+", also string concatenation
+    opSubtract = 1,   // "-" between two operands
+    opDivide = 2,     // "/"
+    opMultiply = 3,   // "*"
+    opNegate = 4,     // "-" before one operand
+    opAnd = 5,        // "&&"
+    opOr = 6,         // "||"
+    opNot = 7,        // "!" before one operand
+    opEqual = 8,      // "=="
+    opNotEqual = 9,   // "!="
+    opLess = 10,      // "<"
+    opLessEqual = 11, // "<="
+    opGreater = 12,   // ">"
+    opGreaterEqual = 13 // ">="
+  };
+
+  // The compiler passes null operands and fills them in when it reduces.
+  exprOperator(int code, exprNode* left, exprNode* right);
+  exprOperator(const exprOperator&) = delete;
+  exprOperator& operator=(const exprOperator&) = delete;
+  ~exprOperator() override;
+
+  // Evaluates both operands (no short-circuit, "&&" and "||" included), then
+  // applies the operator. Throws exprException: 1 an operand is missing or
+  // null, 2 the operands' types differ, 3 the operator is undefined for the
+  // type or an integer division has no 32-bit result.
+  exprValue* evaluate(exprVariables* context) override;
+
+  // Store an operand; the node takes ownership (an operand stored before is
+  // deleted).
+  void setLeft(exprNode* left);
+  void setRight(exprNode* right);
+  exprNode* left() const { return m_left; }
+  exprNode* right() const { return m_right; }
+
+  std::int32_t code() const { return m_code; }
+  int isOp(int code) const { return m_code == code ? 1 : 0; }
+  // 1 for the operators written before their one operand ("-" and "!").
+  int isPrefix() const { return (m_code == opNegate || m_code == opNot) ? 1 : 0; }
+
+private:
+  exprValue* evaluatePrefix(exprVariables* context);
+
+  std::int32_t m_code;
+  exprNode* m_left;
+  exprNode* m_right;
+};
+
+#endif
