@@ -247,8 +247,19 @@ class lxList {
     };
     std::unique_ptr<Slot[]> slot(new Slot[n + 1]);
     {
+      // Walked from both ends at once: two independent chains of loads
+      // instead of one, which halves the wait on scattered nodes.
+      Node* fromHead = m_head;
+      Node* fromTail = m_tail;
       std::int32_t i = 1;
-      for (Node* p = m_head; p; p = p->next, ++i) slot[i] = Slot{p, 1};
+      std::int32_t j = n;
+      for (; i < j; ++i, --j) {
+        slot[i] = Slot{fromHead, 1};
+        slot[j] = Slot{fromTail, 1};
+        fromHead = fromHead->next;
+        fromTail = fromTail->previous;
+      }
+      if (i == j) slot[i] = Slot{fromHead, 1};
       for (i = 1; i <= n; ++i) {
         std::int32_t parent = i + (i & -i);
         if (parent <= n) slot[parent].sum += slot[i].sum;
