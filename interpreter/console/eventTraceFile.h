@@ -1,0 +1,34 @@
+#ifndef EVENT_TRACE_FILE_H
+#define EVENT_TRACE_FILE_H
+
+#include "eventListener.h"
+#include "textString.h"
+
+#include <cstdio>
+
+// An event listener that writes one line per event it receives to a text
+// file, flushed at once: trace points with their source position, the rule
+// application events by name, and every other code with the parameters it
+// carries.
+class eventTraceFile : public eventListener {
+public:
+  // Opens the named file for writing, replacing an existing one; a new file
+  // is created with the permissions 0644. When the file cannot be opened,
+  // events are dropped.
+  explicit eventTraceFile(const textString& fileName);
+  // Closes the file.
+  ~eventTraceFile();
+
+  eventTraceFile(const eventTraceFile&) = delete;
+  eventTraceFile& operator=(const eventTraceFile&) = delete;
+
+  // 1 when the file is open.
+  int isOpen() const { return m_file ? 1 : 0; }
+
+  void notify(int code, void* p1, void* p2, void* p3, void* p4) override;
+
+private:
+  std::FILE* m_file;
+};
+
+#endif

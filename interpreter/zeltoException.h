@@ -1,0 +1,70 @@
+#ifndef ZELTO_EXCEPTION_H
+#define ZELTO_EXCEPTION_H
+
+#include "textString.h"
+
+class zeltoUnit;
+
+// The interpreter's errors. Statements fail by throwing these; whoever asked
+// for the work (binding a handler, parsing a module, running a program,
+// evaluating a condition) catches them and turns them into message lines and
+// a null or 0 result. They are thrown by value and matched by type: a handler
+// for zeltoException also receives the three derived classes. None of them
+// has virtual operations, so the graph-class handler library and the console
+// program define the family identically.
+class zeltoException {
+public:
+  // className names the routine or class that threw ("zeltoEvalApply",
+  // "zeltoLibrary", ...); message is the error text.
+  zeltoException(const textString& className, const textString& message);
+  zeltoException(const zeltoException& other) = default;
+  zeltoException& operator=(const zeltoException& other) = default;
+  ~zeltoException() = default;
+
+  textString className() const { return m_className; }
+  textString message() const { return m_message; }
+
+private:
+  textString m_className;
+  textString m_message;
+};
+
+// A runtime error in the evaluation of a unit. The unit is borrowed (its
+// module owns it) and may be null: a condition of the directed-graph class
+// evaluated on a graph of another class throws one without a unit.
+class zeltoRuntimeException : public zeltoException {
+public:
+  zeltoRuntimeException(const textString& className, const textString& message,
+                        zeltoUnit* unit);
+
+  zeltoUnit* unit() const { return m_unit; }
+
+private:
+  zeltoUnit* m_unit;
+};
+
+// A unit's initial condition was false while no abort was requested. The
+// class name and the message are empty; the unit is borrowed.
+class zeltoInitialConditionViolated : public zeltoException {
+public:
+  explicit zeltoInitialConditionViolated(zeltoUnit* unit);
+
+  zeltoUnit* unit() const { return m_unit; }
+
+private:
+  zeltoUnit* m_unit;
+};
+
+// A unit's terminal condition was false while no abort was requested. The
+// class name and the message are empty; the unit is borrowed.
+class zeltoTerminalConditionViolated : public zeltoException {
+public:
+  explicit zeltoTerminalConditionViolated(zeltoUnit* unit);
+
+  zeltoUnit* unit() const { return m_unit; }
+
+private:
+  zeltoUnit* m_unit;
+};
+
+#endif

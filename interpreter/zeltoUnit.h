@@ -1,0 +1,45 @@
+#ifndef ZELTO_UNIT_H
+#define ZELTO_UNIT_H
+
+#include "zeltoStatement.h"
+
+class zeltoGraphClassExpression;
+
+// A transformation unit: an optional initial condition, a body (the chain
+// that starts at the unit's own next field) and an optional terminal
+// condition. The unit owns its conditions and its body.
+class zeltoUnit : public zeltoStatement {
+public:
+  explicit zeltoUnit(const textString& name);
+  // Deletes both conditions and every statement of the body that is not a
+  // unit.
+  ~zeltoUnit() override;
+
+  textString name() const { return m_name; }
+
+  // Store the condition (the unit takes it over) and return 1; a null
+  // condition is refused with 0.
+  int setInitialCondition(zeltoGraphClassExpression* condition);
+  int setTerminalCondition(zeltoGraphClassExpression* condition);
+  zeltoGraphClassExpression* initialCondition() const {
+    return m_initialCondition;
+  }
+  zeltoGraphClassExpression* terminalCondition() const {
+    return m_terminalCondition;
+  }
+
+  // Tests the initial condition, runs the body with this unit as the unit
+  // argument and tests the terminal condition; a condition that does not
+  // hold throws zeltoInitialConditionViolated or
+  // zeltoTerminalConditionViolated, unless the abort flag is set, which
+  // ends the unit quietly. The unit argument is not used.
+  void evaluate(lxGraph* graph, zeltoUnit* unit, eventListener* listener,
+                int* abortFlag) override;
+
+private:
+  textString m_name;
+  zeltoGraphClassExpression* m_initialCondition;
+  zeltoGraphClassExpression* m_terminalCondition;
+};
+
+#endif
