@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,26 @@ TEST(LxList, AppendInsertFrontAndStack) {
 
   lxList<const char*> pointers;
   EXPECT_EQ(pointers.pop(), nullptr);
+}
+
+// A copy that cannot get its memory makes the insertion report 0 and leaves
+// the list as it was.
+TEST(LxList, FailedCopyLeavesTheListUnchanged) {
+  struct Fragile {
+    bool fail;
+    explicit Fragile(bool f) : fail(f) {}
+    Fragile(const Fragile& o) : fail(o.fail) {
+      if (fail) throw std::bad_alloc();
+    }
+  };
+  lxList<Fragile> list;
+  EXPECT_EQ(list.append(Fragile(false)), 1);
+  EXPECT_EQ(list.append(Fragile(true)), 0);
+  EXPECT_EQ(list.insertFront(Fragile(true)), 0);
+  EXPECT_EQ(list.count(), 1);
+  EXPECT_EQ(list.first()->fail, false);
+  EXPECT_EQ(list.next(), nullptr);
+  EXPECT_EQ(list.last()->fail, false);
 }
 
 TEST(LxList, InsertionDoesNotMoveTheCursor) {
