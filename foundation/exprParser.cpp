@@ -1,0 +1,342 @@
+#include "exprParser.h"
+
+#include <climits>
+#include <mutex>
+#include <utility>
+
+// A compiled grammar: its productions, the start production and the token
+// specification its token classes were resolved against.
+class exprGrammar : public exprSyntaxGraph {
+public:
+  static std::shared_ptr<const exprGrammar>
+  compiled(const char* text,
+           const std::shared_ptr<const exprTokenSpecification>& tokens);
+
+  const exprRuleHeader* start = nullptr;
+  std::shared_ptr<const exprTokenSpecification> tokens;
+
+private:
+  bool compile(const char* text);
+  bool expression(exprSyntaxReader& r, part& out);
+  bool term(exprSyntaxReader& r, part& out);
+  bool factor(exprSyntaxReader& r, part& out);
+};
+
+namespace {
+
+// The decimal value of a text the way the C library's atoi reads it
+// (leading white space and a sign allowed, no digit gives 0), without its
+// undefined overflow: the value is clamped.
+int readActionNumber(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() &&
+         (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+    ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+    negative = text[i++] == '-';
+  long long value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    if (value <= INT_MAX) value = value * 10 + (text[i] - '0');
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+} // namespace
+
+bool exprGrammar::compile(const char* text) {
+  exprSyntaxReader r(text);
+  std::string name;
+  for (;;) {
+    r.skipBlanks();
+    const char c = r.ch();
+    if (c == '.') break;
+    if (c == '#') {
+      // The start production's name; nothing after it is read.
+      r.next();
+      if (!r.readName(name)) return false;
+      start = header(name);
+      break;
+    }
+    if (!exprSyntaxReader::isNameChar(c)) return false;
+    if (!r.readName(name)) return false;
+    r.next();
+    r.skipBlanks();
+    if (r.ch() != '=') return false;
+    r.next();
+    r.skipBlanks();
+    exprRuleHeader* production = header(name);
+    part body;
+    if (!expression(r, body)) return false;
+    if (r.ch() != '.') return false;
+    r.next();
+    production->first = body.entry;
+    start = production;
+  }
+  return allDefined();
+}
+
+bool exprGrammar::expression(exprSyntaxReader& r, part& out) {
+  if (!term(r, out)) return false;
+  while (r.ch() == '|') {
+    r.next();
+    r.skipBlanks();
+    part next;
+    if (!term(r, next)) return false;
+    alternative(out, std::move(next));
+  }
+  return true;
+}
+
+bool exprGrammar::term(exprSyntaxReader& r, part& out) {
+  if (!factor(r, out)) return false;
+  for (;;) {
+    const char c = r.ch();
+    if (!((c >= 'A' && c <= 'Z') || c == '"' || c == '(' || c == '[' ||
+          c == '{' || c == '<' || c == '$'))
+      return true;
+    part next;
+    if (!factor(r, next)) return false;
+    sequence(out, std::move(next));
+  }
+}
+
+bool exprGrammar::factor(exprSyntaxReader& r, part& out) {
+  const char c = r.ch();
+  exprSyntaxNode* node = nullptr;
+  if (exprSyntaxReader::isNameChar(c)) {
+    std::string name;
+    if (!r.readName(name)) return false;
+    node = newNode(0);
+    node->rule = header(name);
+  } else if (c == '$') {
+    r.next();
+    node = newNode(3);
+    if (!r.readName(node->text)) return false;
+  } else if (c == '"') {
+    // Characters as they stand; a double quote right after the closing one
+    // adds one double quote and ends the literal.
+    r.next();
+    node = newNode(1);
+    for (;;) {
+      const char d = r.ch();
+      if (d == 0) return false;
+      r.next();
+      if (d == '"') {
+        if (r.ch() == '"') {
+          if (node->text.size() >= exprSyntaxReader::limit) return false;
+          node->text.push_back('"');
+          r.next();
+        }
+        break;
+      }
+      if (node->text.size() >= exprSyntaxReader::limit) return false;
+      node->text.push_back(d);
+    }
+  } else if (c == '<') {
+    r.next();
+    std::string number;
+    for (;;) {
+      const char d = r.ch();
+      if (d == 0) return false;
+      r.next();
+      if (d == '>') break;
+      if (number.size() >= exprSyntaxReader::limit) return false;
+      number.push_back(d);
+    }
+    node = newNode(2);
+    node->number = readActionNumber(number);
+  } else if (c == '(' || c == '[' || c == '{') {
+    const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
+    r.next();
+    r.skipBlanks();
+    if (!expression(r, out)) return false;
+    if (r.ch() != close) return false;
+    r.next();
+    r.skipBlanks();
+    if (c == '[') option(out);
+    if (c == '{') repetition(out);
+    return true;
+  } else {
+    return false;
+  }
+  r.skipBlanksAfterItem();
+  out = single(node);
+  return true;
+}
+
+std::shared_ptr<const exprGrammar> exprGrammar::compiled(
+    const char* text,
+    const std::shared_ptr<const exprTokenSpecification>& tokens) {
+  if (text == nullptr) return nullptr;
+  // One compiled form per grammar text and token specification for the
+  // whole process; never destroyed (see the token specification cache).
+  using byTokens = std::vector<std::pair<const exprTokenSpecification*,
+                                         std::shared_ptr<const exprGrammar>>>;
+  static std::mutex* lock = new std::mutex;
+  static auto* cache =
+      new std::unordered_map<std::string, byTokens, exprTextHash, std::equal_to<>>;
+  std::lock_guard<std::mutex> guard(*lock);
+  auto found = cache->find(std::string_view(text));
+  if (found == cache->end())
+    found = cache->emplace(std::string(text), byTokens{}).first;
+  for (const auto& entry : found->second)
+    if (entry.first == tokens.get()) return entry.second;
+  auto grammar = std::make_shared<exprGrammar>();
+  std::shared_ptr<const exprGrammar> result;
+  if (grammar->compile(text)) {
+    // Token classes are resolved to their codes now, so that the walk never
+    // looks a class up by its name.
+    grammar->tokens = tokens;
+    for (const exprRuleHeader& production : grammar->headers()) {
+      std::vector<const exprSyntaxNode*> todo{production.first};
+      std::vector<const exprSyntaxNode*> seen;
+      while (!todo.empty()) {
+        const exprSyntaxNode* n = todo.back();
+        todo.pop_back();
+        if (n == nullptr) continue;
+        bool visited = false;
+        for (const exprSyntaxNode* s : seen) visited |= (s == n);
+        if (visited) continue;
+        seen.push_back(n);
+        if (n->kind == 3) {
+          auto* node = const_cast<exprSyntaxNode*>(n);
+          const int code = tokens != nullptr ? tokens->classCode(n->text) : -1;
+          node->known = code >= 0;
+          node->number = code;
+        }
+        todo.push_back(n->successor);
+        todo.push_back(n->alternative);
+      }
+    }
+    result = std::move(grammar);
+  }
+  found->second.emplace_back(tokens.get(), result);
+  return result;
+}
+
+// ---------------------------------------------------------------------------
+
+exprParser::exprParser(exprLexer* scanner) : m_source(1024), m_scanner(scanner) {}
+
+exprParser::~exprParser() = default;
+
+int exprParser::compileGrammar(const char* grammar, const char* tokens) {
+  if (m_scanner != nullptr) m_scanner->compileTokens(tokens);
+  std::shared_ptr<const exprTokenSpecification> spec =
+      exprTokenSpecification::compiled(tokens);
+  m_grammar = exprGrammar::compiled(grammar, spec);
+  return m_grammar != nullptr ? 1 : 0;
+}
+
+int exprParser::action(int) { return 1; }
+
+const exprToken* exprParser::token(int i) const {
+  return m_scanner != nullptr ? m_scanner->token(i) : nullptr;
+}
+
+void exprParser::skipBlanks() {
+  int b;
+  while ((b = m_source.peekByte()) == ' ' || b == '\t' || b == '\n' || b == '\r')
+    m_source.nextChar();
+}
+
+// The walk: state 1 the last node matched, 0 it did not, -1 an action
+// stopped the parse, -2 the nesting went too deep. There is no
+// backtracking: a production that fails keeps what it read.
+void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
+  if (state < 0) return;
+  if (depth > depthLimit) {
+    state = -2;
+    return;
+  }
+  const exprSyntaxNode* node = production->first;
+  while (node != nullptr) {
+    skipBlanks();
+    switch (node->kind) {
+    case 0:
+      walk(node->rule, state, depth + 1);
+      break;
+    case 1: {
+      const int start = m_source.getPosition();
+      state = 1;
+      for (const char c : node->text) {
+        if (m_source.nextChar() != c) {
+          m_source.setPosition(start);
+          state = 0;
+          break;
+        }
+      }
+      break;
+    }
+    case 2:
+      // An action passes on the result of the node before it.
+      if (action(node->number) == 0) state = -1;
+      break;
+    default:
+      if (m_codesResolved)
+        state = m_scanner->matchTokenCode(node->number, node->known) != 0;
+      else
+        state = m_scanner->matchTokenClass(node->text.c_str()) != 0;
+      break;
+    }
+    if (state < 0) return;
+    node = state == 1 ? node->successor : node->alternative;
+  }
+}
+
+int exprParser::parseFile(const char* fileName, int before, int after,
+                          char* contextBuffer, int* stopPosition) {
+  if (contextBuffer != nullptr) contextBuffer[0] = 0;
+  if (!m_source.open(fileName)) {
+    if (stopPosition != nullptr) *stopPosition = 0;
+    return 0;
+  }
+  // Closes the file and detaches the scanner on every way out, also when
+  // an action throws.
+  struct closer {
+    Cache& source;
+    exprLexer* scanner;
+    ~closer() {
+      source.close();
+      if (scanner != nullptr) scanner->detach();
+    }
+  } guard{m_source, m_scanner};
+  int state = 0;
+  if (m_scanner != nullptr && m_grammar != nullptr && m_grammar->start != nullptr) {
+    m_scanner->attach(&m_source);
+    m_codesResolved = m_scanner->specification() == m_grammar->tokens.get();
+    walk(m_grammar->start, state, 0);
+  }
+  if (state == 0 || state == -2) {
+    const int stop = m_source.getPosition();
+    if (stopPosition != nullptr) *stopPosition = stop;
+    if (contextBuffer != nullptr)
+      m_source.getText(stop - before, stop + after, contextBuffer);
+  } else if (stopPosition != nullptr) {
+    *stopPosition = -1;
+  }
+  return state == 1 ? 1 : 0;
+}
+
+int exprParser::parseFileSilent(const char* fileName) {
+  return parseFile(fileName, 0, 0, nullptr, nullptr);
+}
+
+int exprParser::parseText(const char* text) {
+  if (text == nullptr || !m_source.setText(text)) return 0;
+  // The source does not own the text: it is detached on every way out.
+  struct detacher {
+    Cache& source;
+    ~detacher() { source.detachText(); }
+  } guard{m_source};
+  if (m_scanner == nullptr || m_grammar == nullptr || m_grammar->start == nullptr)
+    return 0;
+  m_scanner->attach(&m_source);
+  m_codesResolved = m_scanner->specification() == m_grammar->tokens.get();
+  int state = 0;
+  walk(m_grammar->start, state, 0);
+  return state == 1 ? 1 : 0;
+}
