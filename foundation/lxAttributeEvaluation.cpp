@@ -1,0 +1,119 @@
+#include "lxAttributeEvaluation.h"
+
+#include "exprException.h"
+#include "exprExpressionParser.h"
+#include "exprValue.h"
+
+#include <memory>
+
+namespace {
+
+// A new attribute named like a, of a's kind, holding the value; null when
+// the value does not fit a's type code (there are no conversions, and a
+// vector takes no value at all).
+lxAttribute* attributeFor(const lxAttribute* a, const exprValue* value) {
+  switch (a->getType()) {
+    case lxBooleanType:
+      if (value->isType(exprValue::typeBoolean))
+        return new lxBooleanAttribute(
+            a->name(), static_cast<const exprBoolean*>(value)->value());
+      break;
+    case lxIntegerType:
+      if (value->isType(exprValue::typeInteger))
+        return new lxIntegerAttribute(
+            a->name(), static_cast<const exprInteger*>(value)->value());
+      break;
+    case lxRealType:
+      if (value->isType(exprValue::typeReal))
+        return new lxRealAttribute(
+            a->name(), static_cast<const exprReal*>(value)->value());
+      break;
+    case lxStringType:
+      if (value->isType(exprValue::typeString))
+        return new lxStringAttribute(
+            a->name(), static_cast<const exprString*>(value)->text());
+      break;
+    default:
+      break;
+  }
+  return nullptr;
+}
+
+void deleteAll(lxList<lxAttribute*>& list) {
+  for (lxAttribute** a = list.first(); a; a = list.next()) delete *a;
+  list.clear();
+}
+
+// Evaluates every attribute of the rule element into the list; false on the
+// first that cannot be passed on. The parser is made only when an attribute
+// carries an expression; it shares the compiled expression grammar of the
+// deliverable, so making it compiles nothing.
+bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
+                  exprVariables* context) {
+  std::unique_ptr<exprExpressionParser> parser;
+  lxList<lxAttribute*>& attributes = ruleElement->attributes();
+  for (lxAttribute** ap = attributes.first(); ap; ap = attributes.next()) {
+    const lxAttribute* a = *ap;
+    if (!a->hasExpression()) {
+      if (lxAttributeNames.find(a->name())) continue;  // registered: kept off
+      lxAttribute* copy = a->clone();
+      if (!results.append(copy)) {
+        delete copy;
+        return false;
+      }
+      continue;
+    }
+    if (!context) return false;
+    if (!parser) parser.reset(new exprExpressionParser());
+    exprValue* value = nullptr;
+    try {
+      value = parser->evaluateText(a->expression(), context);
+    } catch (const exprException&) {
+      return false;
+    }
+    if (!value) return false;
+    lxAttribute* made = attributeFor(a, value);
+    delete value;
+    if (!made) return false;
+    if (!results.append(made)) {
+      delete made;
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
+                         exprVariables* context) {
+  if (!target || !ruleElement) return 0;
+  lxList<lxAttribute*> results;
+  lxList<lxAttribute*>::Node* saved = ruleElement->attributes().getCursor();
+  bool ok;
+  try {
+    ok = evaluateInto(results, ruleElement, context);
+  } catch (...) {
+    ruleElement->attributes().setCursor(saved);
+    deleteAll(results);
+    throw;
+  }
+  ruleElement->attributes().setCursor(saved);
+  if (ok) {
+    if (target->attributes().isEmpty())
+      target->replaceAttributes(results);
+    else
+      target->mergeAttributes(results);
+  }
+  deleteAll(results);
+  return ok ? 1 : 0;
+}
+
+std::uintptr_t lxMorphismImage(lxMorphism* morphism, std::uintptr_t element) {
+  if (!morphism) return 0;
+  for (lxPair* p = morphism->firstVertexPair(); p; p = morphism->nextVertexPair())
+    if (p->source == element) return p->target;
+  for (lxPair* p = morphism->firstEdgePair(); p; p = morphism->nextEdgePair())
+    if (p->source == element) return p->target;
+  return 0;
+}
