@@ -1,0 +1,578 @@
+#include "Cache.h"
+#include "exprLexer.h"
+#include "exprParser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The grammars and token specifications of the system's five languages.
+const char* const expressionGrammar =
+    "EXPRESSION = CONDITIONAL."
+    "CONDITIONAL = OR [$LXIF <12> EXPRESSION $LXELSE CONDITIONAL <20>]."
+    "OR = AND { $LXOR <1> AND <20>}."
+    "AND = EQUAL { $LXAND <2> EQUAL <20>}."
+    "EQUAL = RELATION { ($LXEQU | $LXNEQ) <3> RELATION <20>}."
+    "RELATION = ADD { ($LXLSS | $LXGTR | $LXLEQ | $LXGEQ) <4> ADD <20>}."
+    "ADD = MULT { ($LXADD | $LXSUB) <5> MULT <20>}."
+    "MULT = UNARY { ($LXMLT | $LXDIV) <6> UNARY <20>}."
+    "UNARY = [($LXSUB | $LXNOT) <7>] PRIMARY <21>."
+    "PRIMARY = LITERAL | $IDENTIFIER <8> | \"(\" EXPRESSION \")\"."
+    "LITERAL = $NUMBER <9> | $STRING <10> | BOOLEAN <11> | CALL."
+    "CALL = $DLL <13> [\"(\" EXPRESSION <14> {\",\" EXPRESSION <14>} \")\"]."
+    "BOOLEAN = $LXTRUE | $LXFALSE.#EXPRESSION..";
+
+const char* const expressionTokens =
+    "$LXIF : 1        = \"?\"."
+    "$LXELSE : 2        = \":\"."
+    "$LXOR : 3          = \"||\"."
+    "$LXAND : 4         = \"&&\"."
+    "$LXEQU : 5         = \"==\"."
+    "$LXNEQ : 6         = \"!=\"."
+    "$LXLEQ : 7         = \"<=\"."
+    "$LXGEQ : 8         = \">=\"."
+    "$LXLSS : 9         = \"<\"."
+    "$LXGTR : 10        = \">\"."
+    "$LXADD : 11        = \"+\"."
+    "$LXSUB : 12        = \"\\-\"."
+    "$LXMLT : 13        = \"*\"."
+    "$LXDIV : 14        = \"/\"."
+    "$LXNOT : 15        = \"!\"."
+    "$LXTRUE : 16       = \"true\"."
+    "$LXFALSE : 17      = \"false\"."
+    "$DLL : 18          = \"$(\" CHARS \".\" CHARS \")\"."
+    "$NUMBER : 1000     = DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
+    "$IDENTIFIER : 1001 = CHARS {\".\" CHARS}."
+    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
+    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
+    "DIGITS09           = \"0-9\"."
+    "DIGITS19           = \"1-9\"."
+    "LETTER             = \"a-z\"|\"A-Z\"..";
+
+const char* const moduleGrammar =
+    "MOD = $LXMODULE $IDENTIFIER <1> TYPE [USES] EXPORTS IMPLEMENTATION $LXEND \".\"."
+    "TYPE = $LXGRAPHCLASS \":\" $IDENTIFIER <10>."
+    "USES = $LXUSES $IDENTIFIER <2> {\",\" $IDENTIFIER <2>} \";\"."
+    "EXPORTS = $LXEXPORTS EUNIT {\";\" EUNIT }."
+    "EUNIT = $LXUNIT $IDENTIFIER <3>."
+    "IMPLEMENTATION = $LXIMPLEMENTATION UNIT {\";\" UNIT }."
+    "UNIT = $LXUNIT $IDENTIFIER <4> INITIAL TRANSFORMATION TERMINAL $LXEND."
+    "TRANSFORMATION = $LXTRANSFORMATION \":\" STATEMENTS."
+    "STATEMENTS = STATEMENT {\";\" STATEMENT }."
+    "STATEMENT = CALL | APPLY | IF | WHILE."
+    "CALL = $LXCALL $IDENTIFIER <5>."
+    "IF = $LXIF $LXCONDITION <11> $LXTHEN STATEMENTS <12> [$LXELSE STATEMENTS <13>] $LXEND <14>."
+    "WHILE = $LXWHILE $LXCONDITION <16> $LXDO STATEMENTS $LXEND <17>."
+    "APPLY = $LXAPPLY ($LXONCE | $LXALAP | ($NUMBER $LXTIMES)) <6> $IDENTIFIER <7> [{($LXOR | $LXSEQ) <18> $IDENTIFIER <7>}]."
+    "INITIAL = $LXINITIAL \":\" <8> [$LXCONDITION <9>]."
+    "TERMINAL = $LXTERMINAL \":\" <8> [$LXCONDITION <9>].#MOD..";
+
+const char* const moduleTokens =
+    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
+    "$LXMODULE : 1      = \"module\"."
+    "$LXEND : 3         = \"end\"."
+    "$LXUSES : 4        = \"uses\"."
+    "$LXUNIT : 5        = \"transformation unit\"."
+    "$LXCALL : 7        = \"call\"."
+    "$LXAPPLY : 8       = \"apply\"."
+    "$LXEXPORTS : 9     = \"exports\"."
+    "$LXINITIAL : 10    = \"initial\"."
+    "$LXTERMINAL : 11   = \"terminal\"."
+    "$LXONCE : 12       = \"once\"."
+    "$LXALAP : 13       = \"as long as possible\"."
+    "$LXIMPLEMENTATION : 15 = \"realized by\"."
+    "$LXTRANSFORMATION : 23 = \"body\"."
+    "$LXOR : 24         = \"|\"."
+    "$LXTIMES : 27      = \"times\"."
+    "$LXSEQ : 28        = \"<\"."
+    "$LXGRAPHCLASS : 29 = \"graph class\"."
+    "$LXIF : 31         = \"if\"."
+    "$LXTHEN : 32       = \"then\"."
+    "$LXELSE : 33       = \"else\"."
+    "$LXWHILE : 34      = \"while\"."
+    "$LXDO : 35         = \"do\"."
+    "$LXCONDITION : 30  = \"(\" {(INTERNAL | \"#)\")} \")\"."
+    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
+    "$IDENTIFIER : 1001 = CHARS [{\".\" CHARS}]."
+    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
+    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
+    "DIGITS09           = \"0-9\"."
+    "DIGITS19           = \"1-9\"."
+    "LETTER             = \"a-z\"|\"A-Z\"..";
+
+const char* const graphGrammar =
+    "GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] \"{\" VERTICES EDGES \"}\"."
+    "VERTICES = { VERTEX }."
+    "EDGES = { EDGE }."
+    "VERTEX = $LVERTEX $NUMBER <2> [\"{\" [LABEL] {ATTRIBUTE} \"}\"]."
+    "ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR."
+    "LABEL = $LLABEL $IDENTIFIER <11>."
+    "BOOLEAN = $LBOOLEAN $IDENTIFIER \"=\" ($LTRUE | $LFALSE) <3>."
+    "INTEGER = $LINTEGER $IDENTIFIER \"=\" $NUMBER <4>."
+    "REAL = $LREAL $IDENTIFIER \"=\" $NUMBER <5>."
+    "STRING = $LSTRING $IDENTIFIER \"=\" $LLSTRING <6>."
+    "VECTOR = $LVECTOR $IDENTIFIER <7> \"=\" \"(\" $NUMBER <8> { $NUMBER <8>} \")\" <9>."
+    "EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> [\"{\" [LABEL] {ATTRIBUTE} \"}\" ].#GRAPH..";
+
+const char* const graphTokens =
+    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
+    "$LGRAPH : 1        = \"directed graph\"."
+    "$LVERTEX : 2       = \"vertex\"."
+    "$LBOOLEAN : 3      = \"boolean\"."
+    "$LTRUE : 4         = \"true\"."
+    "$LFALSE : 5        = \"false\"."
+    "$LINTEGER : 6      = \"integer\"."
+    "$LREAL : 7         = \"real\"."
+    "$LSTRING : 8       = \"string\"."
+    "$LVECTOR : 9       = \"vector\"."
+    "$LEDGE : 12        = \"edge\"."
+    "$LARROW : 13       = \"\\->\"."
+    "$LLABEL : 14       = \"label\"."
+    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
+    "$IDENTIFIER : 1001 = CHARS."
+    "$LLSTRING : 1002   = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
+    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
+    "DIGITS09           = \"0-9\"."
+    "DIGITS19           = \"1-9\"."
+    "LETTER             = \"a-z\"|\"A-Z\"..";
+
+const char* const classGrammar =
+    "EXPR = TEMPLATE | TUNIT | LABELED."
+    "LABELED = [$LXVERTEX <9> L] [$LXEDGE <9> L]."
+    "L = ($LXUNLABELED <10>)| ([$LXNOT <11>] $LXLABELED LABEL)."
+    "LABEL = $IDENTIFIER <12> {\",\" $IDENTIFIER <12>} <16>."
+    "TEMPLATE = $LXTEMPLATE $IDENTIFIER <13>."
+    "REDUCED = $LXREDUCED <14>."
+    "TUNIT = $IDENTIFIER <17>.#EXPR..";
+
+const char* const classTokens =
+    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
+    "$LXREDUCED : 16    = \"reduced\"."
+    "$LXEDGE : 18       = \"edges\"."
+    "$LXVERTEX : 17     = \"vertices\"."
+    "$LXLABELED : 19    = \"labeled\"."
+    "$LXUNLABELED : 20  = \"unlabeled\"."
+    "$LXNOT : 21        = \"not\"."
+    "$LXTEMPLATE : 22   = \"template\"."
+    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
+    "$IDENTIFIER : 1001 = CHARS [{\".\" CHARS}]."
+    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
+    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}.DIGITS09           = \"0-9\".DIGITS19           = \"1-9\"."
+    "LETTER             = \"a-z\"|\"A-Z\"..";
+
+const char* const ruleGrammar =
+    "GRAPHRULE = $LGRAPHRULE $IDENTIFIER <50> \"{\" RULE \"}\"."
+    "RULE = <51> <0> $LLEFTSIDE GRAPH ANCHOR <52> <0> $LRIGHTSIDE GRAPH <53> [APPCOND]."
+    "ANCHOR = $LANCHOR \"{\" { ASSIGN } \"}\"."
+    "ASSIGN = ($LVERTEX | $LEDGE) $NUMBER $LARROW1 $NUMBER <54>."
+    "GRAPH = \"{\" VERTICES EDGES \"}\"."
+    "VERTICES = { VERTEX }."
+    "EDGES = { EDGE }."
+    "VERTEX = $LVERTEX [$LREF] $NUMBER <2> [$LREF $NUMBER <14>] [\"=\" $IDENTIFIER <12>] [\"{\" [LABEL] {ATTRIBUTE} \"}\"] ."
+    "ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR."
+    "LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>."
+    "BOOLEAN = $LBOOLEAN $IDENTIFIER \"=\" ($LTRUE | $LFALSE | $EXPRESSION) <3>."
+    "INTEGER = $LINTEGER $IDENTIFIER \"=\" ($NUMBER | $EXPRESSION) <4>."
+    "REAL = $LREAL $IDENTIFIER \"=\" ($NUMBER | $EXPRESSION)<5>."
+    "STRING = $LSTRING $IDENTIFIER \"=\" ($LLSTRING | $EXPRESSION) <6>."
+    "VECTOR = $LVECTOR $IDENTIFIER <7> \"=\" \"(\" { $NUMBER <8>} \")\" <9>."
+    "EDGE = $LEDGE $NUMBER \":\" $NUMBER $LARROW $NUMBER <10> [\"=\" $IDENTIFIER <12>] [\"{\" [LABEL] {ATTRIBUTE} \"}\"] ."
+    "APPCOND = $LAPPCOND \"=\" $EXPRESSION <13>.#GRAPHRULE..";
+
+const char* const ruleTokens =
+    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
+    "$LGRAPHRULE : 16   = \"directed graphrule\"."
+    "$LVERTEX : 2       = \"vertex\"."
+    "$LBOOLEAN : 3      = \"boolean\"."
+    "$LTRUE : 4         = \"true\"."
+    "$LFALSE : 5        = \"false\"."
+    "$LINTEGER : 6      = \"integer\"."
+    "$LREAL : 7         = \"real\"."
+    "$LSTRING : 8       = \"string\"."
+    "$LVECTOR : 9       = \"vector\"."
+    "$LINPUT : 10       = \"input\"."
+    "$LOUTPUT : 11      = \"output\"."
+    "$LEDGE : 12        = \"edge\"."
+    "$LARROW : 13       = \"\\->\"."
+    "$LLABEL : 14       = \"label\"."
+    "$LARROW1 : 15      = \"<\\->\"."
+    "$LANCHOR : 17      = \"interface\"."
+    "$LLEFTSIDE : 20    = \"left\\-hand side\"."
+    "$LRIGHTSIDE : 21   = \"right\\-hand side\"."
+    "$LAPPCOND : 22     = \"application condition\"."
+    "$EXPRESSION : 23   = \"[\" {(INTERNAL | \"#]\")} \"]\"."
+    "$WILDCARD : 24     = \"*\"."
+    "$LREF : 25         = \"@\"."
+    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
+    "$IDENTIFIER : 1001 = CHARS."
+    "$LLSTRING : 1002   = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
+    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
+    "DIGITS09           = \"0-9\"."
+    "DIGITS19           = \"1-9\"."
+    "LETTER             = \"a-z\"|\"A-Z\"..";
+// A parser that records the actions it passes and the newest token text at
+// each, and that can be told to stop or throw at an action.
+class recordingParser : public exprParser {
+public:
+  recordingParser(const char* grammar, const char* tokens)
+      : exprParser(&m_scanner) {
+    compiled = compileGrammar(grammar, tokens);
+  }
+  int action(int n) override {
+    actions.push_back(n);
+    texts.push_back(token(0) != nullptr ? token(0)->text : "<none>");
+    if (n == stopAt) return 0;
+    if (n == throwAt) throw std::runtime_error("action failed");
+    return 1;
+  }
+  const exprLexer& scanner() const { return m_scanner; }
+
+  int compiled = 0;
+  int stopAt = -1000;
+  int throwAt = -1000;
+  std::vector<int> actions;
+  std::vector<std::string> texts;
+
+private:
+  exprLexer m_scanner;
+};
+
+struct language {
+  const char* name;
+  const char* grammar;
+  const char* tokens;
+  const char* valid;
+  const char* invalid;
+};
+
+const std::vector<language>& languages() {
+  static const std::vector<language> all = {
+      {"expression", expressionGrammar, expressionTokens,
+       "a.b + 2 * (3 - -x) >= 4.5 && !(y != \"s\\\"q\") ? $(lib.f)(1, 2) : "
+       "false",
+       "(1 +"},
+      {"module", moduleGrammar, moduleTokens,
+       "% a module\n"
+       "module m\n"
+       "graph class : Vanonet\n"
+       "uses a, b;\n"
+       "exports transformation unit main\n"
+       "realized by\n"
+       "transformation unit main\n"
+       "initial : (vertices labeled a\\) b)\n"
+       "body : apply once r1 | r2; % choose\n"
+       "  if (x) then call lib.f else apply 3 times r end;\n"
+       "  while (y) do apply as long as possible r < s end\n"
+       "terminal :\n"
+       "end\n"
+       "end.",
+       "module m graph class Vanonet"},
+      {"graph", graphGrammar, graphTokens,
+       "directed graph g\n{\n"
+       "\tvertex 1 {\n\t\tlabel a\n\t\tinteger n = 3\n\t\treal r = -2.5\n"
+       "\t\tstring s = \"x\\\"y\"\n\t\tboolean b = true\n"
+       "\t\tvector v = (1 2.5 -3)\n\t}\n"
+       "\tvertex 2 % no block\n"
+       "\tedge 1 -> 2\n\t{\n\t\tlabel e\n\t}\n}\n",
+       "directed graph { vertex 1 edge 1 -> 1 vertex 2 }"},
+      {"graph-class expression", classGrammar, classTokens,
+       "vertices not labeled a, b edges unlabeled", "vertices labeled"},
+      {"rule", ruleGrammar, ruleTokens,
+       "directed graphrule r\n{\n"
+       "\tleft-hand side\n\t{\n\t\tvertex @ 1 = x { label a }\n"
+       "\t\tvertex 2\n\t\tedge 1 : 1 -> 2 = e { label * }\n\t}\n"
+       "\tinterface\n\t{\n\t\tvertex 1 <-> 1\n\t\tedge 1 <-> 1\n\t}\n"
+       "\tright-hand side\n\t{\n"
+       "\t\tvertex 1 @ 1 { label b integer n = [x.n + 1] }\n"
+       "\t\tvertex 3\n\t\tedge 1 : 1 -> 3\n\t}\n"
+       "\tapplication condition = [x.n > 0 && x.label == \"a\\]\"]\n}\n",
+       "directed graphrule r { left-hand side { } right-hand side { } }"},
+  };
+  return all;
+}
+
+// Files in a fresh temporary directory, removed with the fixture.
+class parserFiles : public ::testing::Test {
+protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("parserTest." + std::to_string(::getpid()) + "." +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string write(const std::string& name, const std::string& bytes) {
+    const std::string path = (dir_ / name).string();
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+    return path;
+  }
+  std::filesystem::path dir_;
+};
+
+} // namespace
+
+TEST(exprParser, SystemLanguagesCompileAndParse) {
+  for (const language& l : languages()) {
+    recordingParser p(l.grammar, l.tokens);
+    EXPECT_EQ(p.compiled, 1) << l.name;
+    exprLexer scanner;
+    EXPECT_EQ(scanner.compileTokens(l.tokens), 1) << l.name;
+    EXPECT_EQ(p.parseText(l.valid), 1) << l.name;
+    EXPECT_EQ(p.parseText(l.invalid), 0) << l.name;
+  }
+}
+
+TEST_F(parserFiles, SystemLanguagesParseFiles) {
+  for (const language& l : languages()) {
+    recordingParser p(l.grammar, l.tokens);
+    const std::string path = write("valid", l.valid);
+    char context[32];
+    int stop = 7;
+    EXPECT_EQ(p.parseFile(path.c_str(), 6, 16, context, &stop), 1) << l.name;
+    EXPECT_EQ(stop, -1) << l.name;
+    EXPECT_STREQ(context, "") << l.name;
+    EXPECT_EQ(p.parseFileSilent(write("invalid", l.invalid).c_str()), 0) << l.name;
+  }
+}
+
+TEST(exprParser, ActionsRunInWalkOrderAndReadTheNewestTokens) {
+  recordingParser p(graphGrammar, graphTokens);
+  ASSERT_EQ(p.parseText("directed graph g { vertex 1 { label a real x = 2 } "
+                        "vertex 2 edge 1 -> 2 }"),
+            1);
+  EXPECT_EQ(p.actions, (std::vector<int>{0, 1, 2, 11, 5, 2, 10}));
+  EXPECT_EQ(p.texts, (std::vector<std::string>{"directed graph", "g", "1", "a",
+                                                "2", "2", "2"}));
+  // The history stays readable after a text was parsed: token(1) is the
+  // arrow, token(2) the source number; literals make no tokens.
+  ASSERT_NE(p.token(2), nullptr);
+  EXPECT_EQ(p.token(1)->text, "->");
+  EXPECT_EQ(p.token(1)->code, 13);
+  EXPECT_EQ(p.token(2)->text, "1");
+}
+
+TEST(exprParser, LiteralFollowsBlanksButNotAComment) {
+  const char* tokens = "$COMMENT : 0 = \"%\" {\"$CHAR$\"}.$ID : 1 = \"a-z\" {\"a-z\"}..";
+  recordingParser p("G = $ID \":\" $ID <1>.#G..", tokens);
+  ASSERT_EQ(p.compiled, 1);
+  EXPECT_EQ(p.parseText("a \n\t\r: % comment\n% another\n b"), 1);
+  EXPECT_EQ(p.texts.back(), "b");
+  EXPECT_EQ(p.parseText("a % comment\n : b"), 0);
+}
+
+TEST(exprParser, InputAfterTheStartProductionIsIgnored) {
+  recordingParser p(graphGrammar, graphTokens);
+  EXPECT_EQ(p.parseText("directed graph { } vertex ))) \"unterminated"), 1);
+}
+
+TEST_F(parserFiles, ActionReturningZeroStopsAtOnce) {
+  recordingParser p("G = $ID <1> $ID <2> $ID <3>.#G..",
+                    "$ID : 1 = \"a-z\" {\"a-z\"}..");
+  p.stopAt = 2;
+  EXPECT_EQ(p.parseText("a b c"), 0);
+  EXPECT_EQ(p.actions, (std::vector<int>{1, 2}));
+  p.actions.clear();
+  char context[32] = "junk";
+  int stop = 0;
+  EXPECT_EQ(p.parseFile(write("f", "a b c").c_str(), 6, 16, context, &stop), 0);
+  EXPECT_EQ(p.actions, (std::vector<int>{1, 2}));
+  EXPECT_EQ(stop, -1);
+  EXPECT_STREQ(context, "");
+}
+
+TEST(exprParser, ActionPassesOnTheResultOfTheNodeBeforeIt) {
+  // B is reached after A failed: its first action runs with that failure,
+  // and the walk goes on to the action's alternative (none).
+  recordingParser p("G = A | B.A = \"x\".B = <5> $ID <6>.#G..",
+                    "$ID : 1 = \"a-z\"..");
+  EXPECT_EQ(p.parseText("y"), 0);
+  EXPECT_EQ(p.actions, (std::vector<int>{5}));
+  p.actions.clear();
+  EXPECT_EQ(p.parseText("x"), 1);
+  EXPECT_TRUE(p.actions.empty());
+}
+
+TEST(exprParser, NoBacktracking) {
+  recordingParser p("G = \"a\" \"b\" | \"a\" \"c\".#G..", "..");
+  ASSERT_EQ(p.compiled, 1);
+  EXPECT_EQ(p.parseText("ab"), 1);
+  EXPECT_EQ(p.parseText("ac"), 0);
+  // A production that fails keeps what it read: the alternative after it
+  // starts from there.
+  recordingParser q("G = A | \"b\".A = \"a\" \"x\".#G..", "..");
+  EXPECT_EQ(q.parseText("ab"), 1);
+  // An alternative after a term that begins with an option is never tried.
+  recordingParser r("G = [\"a\"] \"b\" | \"c\".#G..", "..");
+  EXPECT_EQ(r.parseText("c"), 0);
+}
+
+TEST(exprParser, GrammarLiteralsAndActionNumbers) {
+  recordingParser quote("G = \"\"\" \"a\"\" <-7> < +12x> <x>.#G..", "..");
+  ASSERT_EQ(quote.compiled, 1);
+  EXPECT_EQ(quote.parseText("\" a\""), 1);
+  EXPECT_EQ(quote.actions, (std::vector<int>{-7, 12, 0}));
+  EXPECT_EQ(quote.parseText("\"\"a\""), 0);
+  // The empty literal matches without reading.
+  recordingParser empty("G = \"\" <1>.#G..", "..");
+  EXPECT_EQ(empty.parseText(""), 1);
+}
+
+TEST(exprParser, GrammarNotation) {
+  struct row {
+    const char* grammar;
+    int compiles;
+  };
+  const std::vector<row> rows = {
+      {"G = \"a\".#G..", 1},
+      {"G = \"a\".#G", 1},            // nothing after the name is read
+      {"G = \"a\".", 0},              // the text ends where a production or "." belongs
+      {"G = \"a\"..", 1},
+      {".", 1},
+      {"G = H.#G..", 0},              // H is never defined
+      {"G = \"a\".#X..", 0},          // the start production has no body
+      {"G=\"a\".#G..", 0},            // "=" taken as the character after the name
+      {"G = \"a.#G..", 0},            // the text ends inside a literal
+      {"G = <1 .#G..", 0},            // ... or inside an action
+      {"G = \"a\" 1B.1B = \"b\".#G..", 0}, // a digit only starts a term
+      {"G = 1B.1B = \"b\".#G..", 1},
+      {"G = (\"a\" .#G..", 0},
+      {"g = \"a\".#g..", 0},
+      {"G = \"a\" | .#G..", 0},
+      {"G = \"a\"\r.#G..", 0},        // only space, tab or line feed after an item
+  };
+  for (const row& r : rows) {
+    recordingParser p(r.grammar, "..");
+    EXPECT_EQ(p.compiled, r.compiles) << r.grammar;
+  }
+  recordingParser none(nullptr, "..");
+  EXPECT_EQ(none.compiled, 0);
+  EXPECT_EQ(none.parseText("a"), 0);
+  recordingParser failed("G = ", "..");
+  EXPECT_EQ(failed.parseText(""), 0);
+}
+
+TEST(exprParser, WithoutStartMarkTheLastProductionStarts) {
+  recordingParser p("A = \"a\".B = \"b\"..", "..");
+  ASSERT_EQ(p.compiled, 1);
+  EXPECT_EQ(p.parseText("b"), 1);
+  EXPECT_EQ(p.parseText("a"), 0);
+}
+
+TEST(exprParser, UnknownTokenClassNeverMatches) {
+  recordingParser p("G = $NOPE | $CHARS | \"a\".#G..",
+                    "$X : 1 = CHARS.CHARS = \"a-z\"..");
+  ASSERT_EQ(p.compiled, 1);
+  EXPECT_EQ(p.parseText("a"), 1);
+}
+
+TEST(exprParser, FailedTokenSpecificationLeavesTheGrammarUsable) {
+  recordingParser p("G = $X | \"a\".#G..", "$X : 1 = \"x\"");
+  EXPECT_EQ(p.compiled, 1);
+  EXPECT_EQ(p.parseText("x"), 0);
+  EXPECT_EQ(p.parseText("a"), 1);
+}
+
+TEST(exprParser, NullTextGivesZero) {
+  recordingParser p(graphGrammar, graphTokens);
+  EXPECT_EQ(p.parseText(nullptr), 0);
+}
+
+TEST_F(parserFiles, StopPositionAndContext) {
+  recordingParser p("G = $ID $ID \"!\".#G..", "$ID : 1 = \"a-z\" {\"a-z\"}..");
+  const std::string text = "abcd efgh ?0123456789abcdefghijXYZ";
+  char context[23];
+  int stop = 0;
+  EXPECT_EQ(p.parseFile(write("f", text).c_str(), 6, 16, context, &stop), 0);
+  EXPECT_EQ(stop, 10);
+  EXPECT_EQ(std::string(context), text.substr(4, 22));
+  // Cut at the start and the end of the file.
+  EXPECT_EQ(p.parseFile(write("g", "ab ?").c_str(), 6, 16, context, &stop), 0);
+  EXPECT_EQ(stop, 3);
+  EXPECT_STREQ(context, "ab ?");
+  // A file that cannot be opened.
+  std::strcpy(context, "junk");
+  EXPECT_EQ(p.parseFile((dir_ / "none").string().c_str(), 6, 16, context, &stop), 0);
+  EXPECT_EQ(stop, 0);
+  EXPECT_STREQ(context, "");
+  EXPECT_EQ(p.parseFileSilent((dir_ / "none").string().c_str()), 0);
+  // The history is emptied when a file parse ends.
+  EXPECT_EQ(p.parseFile(write("h", "ab cd!").c_str(), 6, 16, context, &stop), 1);
+  EXPECT_EQ(p.token(0), nullptr);
+}
+
+TEST_F(parserFiles, ThrowingActionLeavesNoFileOpenAndNoTextAttached) {
+  recordingParser p(graphGrammar, graphTokens);
+  p.throwAt = 2;
+  const std::string path = write("g", "directed graph { vertex 1 }");
+  EXPECT_THROW(p.parseFile(path.c_str(), 6, 16, nullptr, nullptr), std::runtime_error);
+  EXPECT_EQ(p.getSource()->hasInput(), 0);
+  EXPECT_EQ(p.token(0), nullptr);
+  {
+    std::string text = "directed graph { vertex 1 }";
+    EXPECT_THROW(p.parseText(text.c_str()), std::runtime_error);
+  }
+  EXPECT_EQ(p.getSource()->hasInput(), 0);
+  EXPECT_EQ(p.getSource()->nextChar(), 0);
+  p.throwAt = -1000;
+  EXPECT_EQ(p.parseFile(path.c_str(), 6, 16, nullptr, nullptr), 1);
+}
+
+TEST_F(parserFiles, LongTokensAreKeptWholeAcrossTheWindow) {
+  recordingParser p(graphGrammar, graphTokens);
+  const std::string value = std::string(100000, 'v') + "\\\"" + std::string(3000, 'w');
+  const std::string name(5000, 'n');
+  const std::string path =
+      write("g", "directed graph {\n vertex 1 { string " + name + " = \"" + value + "\" } }\n");
+  ASSERT_EQ(p.parseFile(path.c_str(), 6, 16, nullptr, nullptr), 1);
+  ASSERT_EQ(p.actions, (std::vector<int>{0, 2, 6}));
+  EXPECT_EQ(p.texts[2], "\"" + value + "\"");
+  p.actions.clear();
+  p.texts.clear();
+  ASSERT_EQ(p.parseText(("directed graph { vertex 1 { string " + name + " = \"" + value + "\" } }").c_str()), 1);
+  EXPECT_EQ(p.texts[2], "\"" + value + "\"");
+  EXPECT_EQ(p.token(1)->text, name);
+}
+
+TEST(exprParser, DeepNestingFailsInsteadOfExhaustingTheStack) {
+  recordingParser p("E = \"(\" E \")\" | \"x\".#E..", "..");
+  EXPECT_EQ(p.parseText("((((x))))"), 1);
+  const std::string deep = std::string(200000, '(') + "x" + std::string(200000, ')');
+  EXPECT_EQ(p.parseText(deep.c_str()), 0);
+}
+
+TEST(exprParser, CompiledGrammarIsSharedAndParsersWorkOnManyThreads) {
+  recordingParser a(graphGrammar, graphTokens), b(graphGrammar, graphTokens);
+  EXPECT_EQ(a.scanner().specification(), b.scanner().specification());
+  std::atomic<int> failures{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&failures, t] {
+      for (int i = 0; i < 50; ++i) {
+        // Every thread also compiles texts of its own.
+        const std::string grammar = "G = $IDENTIFIER <" + std::to_string(t) + ">.#G..";
+        recordingParser g(graphGrammar, graphTokens);
+        recordingParser own(grammar.c_str(), graphTokens);
+        if (g.parseText("directed graph { vertex 1 vertex 2 edge 1 -> 2 }") != 1 ||
+            own.parseText("abc") != 1 || own.actions != std::vector<int>{t})
+          ++failures;
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(failures.load(), 0);
+}
