@@ -1,0 +1,343 @@
+#include "Vanonet.h"
+
+#include "lxAttribute.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+template <class T>
+std::vector<T*> listOf(lxList<T*>& list) {
+  std::vector<T*> out;
+  for (T** p = list.first(); p; p = list.next()) out.push_back(*p);
+  return out;
+}
+
+TEST(VanonetGraph, NewGraphIsEmptyOfClassVanonet) {
+  Vanonet g;
+  EXPECT_EQ(g.isEmpty(), 1);
+  EXPECT_EQ(g.vertexCount(), 0);
+  EXPECT_EQ(g.edgeCount(), 0);
+  EXPECT_EQ(g.isType(textString("Vanonet")), 1);
+  VanonetVertex* v = g.addVertex();
+  EXPECT_EQ(g.isEmpty(), 0);
+  EXPECT_EQ(v->getType() == textString("VanonetVertex"), 1);
+  EXPECT_EQ(v->label().length(), 0);
+  EXPECT_EQ(v->attributes().count(), 0);
+}
+
+TEST(VanonetGraph, AddEdgeAttachesToBothEnds) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  VanonetEdge* e = g.addEdge(a, b);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->getType() == textString("VanonetEdge"), 1);
+  EXPECT_EQ(e->source(), a);
+  EXPECT_EQ(e->target(), b);
+  EXPECT_EQ(listOf(a->outEdges()), std::vector<VanonetEdge*>{e});
+  EXPECT_EQ(listOf(b->inEdges()), std::vector<VanonetEdge*>{e});
+  EXPECT_EQ(a->inDegree(), 0);
+  EXPECT_EQ(b->outDegree(), 0);
+  EXPECT_EQ(g.edgeCount(), 1);
+}
+
+TEST(VanonetGraph, AddEdgeRefusesEndsOfAnotherGraph) {
+  Vanonet g, other;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* foreign = other.addVertex();
+  EXPECT_EQ(g.addEdge(a, foreign), nullptr);
+  EXPECT_EQ(g.addEdge(nullptr, a), nullptr);
+  EXPECT_EQ(g.edgeCount(), 0);
+  EXPECT_EQ(a->outDegree(), 0);
+}
+
+TEST(VanonetGraph, LoopIsInBothListsAndRemovedFromBoth) {
+  Vanonet g;
+  VanonetVertex* v = g.addVertex();
+  VanonetEdge* loop = g.addEdge(v, v);
+  EXPECT_EQ(v->inDegree(), 1);
+  EXPECT_EQ(v->outDegree(), 1);
+  EXPECT_EQ(g.removeEdge(loop), 1);
+  EXPECT_EQ(v->inDegree(), 0);
+  EXPECT_EQ(v->outDegree(), 0);
+  EXPECT_EQ(g.edgeCount(), 0);
+  EXPECT_EQ(g.containsEdge(loop), 0);
+}
+
+TEST(VanonetGraph, ParallelEdgesAreFoundInOrder) {
+  Vanonet g;
+  VanonetVertex* u = g.addVertex();
+  VanonetVertex* w = g.addVertex();
+  VanonetVertex* x = g.addVertex();
+  VanonetEdge* first = g.addEdge(u, w);
+  g.addEdge(u, x);
+  VanonetEdge* second = g.addEdge(u, w);
+  EXPECT_EQ(u->hasParallelEdgesTo(w), 1);
+  EXPECT_EQ(u->hasParallelEdgesTo(x), 0);
+  EXPECT_EQ(u->hasEdgeTo(x), 1);
+  EXPECT_EQ(u->hasEdgeTo(u), 0);
+  EXPECT_EQ(u->findEdgeTo(w), first);
+  EXPECT_EQ(u->findNextEdgeTo(w), second);
+  EXPECT_EQ(u->findNextEdgeTo(w), nullptr);
+  EXPECT_EQ(u->findEdgeTo(u), nullptr);
+}
+
+TEST(VanonetGraph, HasEdgeToKeepsTheWalkOfFindNextEdgeTo) {
+  Vanonet g;
+  VanonetVertex* u = g.addVertex();
+  VanonetVertex* w = g.addVertex();
+  VanonetEdge* first = g.addEdge(u, w);
+  VanonetEdge* second = g.addEdge(u, w);
+  EXPECT_EQ(u->findEdgeTo(w), first);
+  EXPECT_EQ(u->hasEdgeTo(w), 1);
+  EXPECT_EQ(u->hasParallelEdgesTo(w), 1);
+  EXPECT_EQ(u->findNextEdgeTo(w), second);
+}
+
+TEST(VanonetGraph, IncidenceListsRefuseForeignEdges) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  VanonetEdge* e = g.addEdge(a, b);
+  EXPECT_EQ(a->addInEdge(e), 0);
+  EXPECT_EQ(b->addOutEdge(e), 0);
+  EXPECT_EQ(a->inDegree(), 0);
+  EXPECT_EQ(b->outDegree(), 0);
+  EXPECT_EQ(a->removeInEdge(e), 0);
+  EXPECT_EQ(b->removeOutEdge(e), 0);
+  EXPECT_EQ(b->removeInEdge(e), 1);
+  EXPECT_EQ(b->inDegree(), 0);
+  EXPECT_EQ(b->addInEdge(e), 1);
+  EXPECT_EQ(b->inDegree(), 1);
+}
+
+TEST(VanonetGraph, InsertVertexOnlyOnce) {
+  Vanonet g;
+  auto* v = new VanonetVertex();
+  EXPECT_EQ(g.insertVertex(v), 1);
+  EXPECT_EQ(g.insertVertex(v), 0);
+  EXPECT_EQ(g.insertVertex(nullptr), 0);
+  EXPECT_EQ(g.vertexCount(), 1);
+  EXPECT_EQ(g.containsVertex(v), 1);
+}
+
+TEST(VanonetGraph, ElementsOfOtherGraphsAreNotRemoved) {
+  Vanonet g, other;
+  VanonetVertex* v = other.addVertex();
+  VanonetEdge* e = other.addEdge(v, v);
+  g.addVertex();
+  EXPECT_EQ(g.containsVertex(v), 0);
+  EXPECT_EQ(g.containsEdge(e), 0);
+  EXPECT_EQ(g.deleteVertex(v), 0);
+  EXPECT_EQ(g.removeEdge(e), 0);
+  EXPECT_EQ(g.containsVertex(nullptr), 0);
+  EXPECT_EQ(g.containsEdge(nullptr), 0);
+  EXPECT_EQ(other.vertexCount(), 1);
+  EXPECT_EQ(other.edgeCount(), 1);
+}
+
+TEST(VanonetGraph, RemovalKeepsTheOrderOfTheOthers) {
+  Vanonet g;
+  std::vector<VanonetVertex*> v;
+  for (int i = 0; i < 5; ++i) v.push_back(g.addVertex());
+  std::vector<VanonetEdge*> e;
+  for (int i = 0; i < 4; ++i) e.push_back(g.addEdge(v[i], v[i + 1]));
+  EXPECT_EQ(g.removeEdge(e[1]), 1);
+  EXPECT_EQ(g.removeEdge(e[1]), 0);
+  EXPECT_EQ(listOf(g.edges()), (std::vector<VanonetEdge*>{e[0], e[2], e[3]}));
+  EXPECT_EQ(v[1]->outDegree(), 0);
+  EXPECT_EQ(v[2]->inDegree(), 0);
+  EXPECT_EQ(g.deleteVertex(v[0]), 0 + 1);
+  EXPECT_EQ(g.deleteVertex(v[4]), 1);
+  EXPECT_EQ(g.deleteVertex(v[2]), 1);
+  EXPECT_EQ(listOf(g.vertices()),
+            (std::vector<VanonetVertex*>{v[1], v[3]}));
+  EXPECT_EQ(g.containsVertex(v[2]), 0);
+  EXPECT_EQ(g.containsVertex(v[3]), 1);
+}
+
+// Removing the current element while walking the list leaves the walk going
+// on with the element after it, as removeCurrent does.
+TEST(VanonetGraph, RemovingTheCurrentEdgeDuringAWalk) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  std::vector<VanonetEdge*> e;
+  for (int i = 0; i < 6; ++i) e.push_back(g.addEdge(a, a));
+  std::vector<VanonetEdge*> seen;
+  for (VanonetEdge** p = g.edges().first(); p; p = g.edges().next()) {
+    seen.push_back(*p);
+    if (seen.size() % 2 == 1) g.removeEdge(*p);
+  }
+  EXPECT_EQ(seen, e);
+  EXPECT_EQ(listOf(g.edges()), (std::vector<VanonetEdge*>{e[1], e[3], e[5]}));
+}
+
+// A vertex deleted before its edges (as a rewrite does for a vertex whose
+// edges it then removes) is not followed by the removal of those edges.
+TEST(VanonetGraph, EdgesOfADeletedVertexCanStillBeRemoved) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  VanonetEdge* ab = g.addEdge(a, b);
+  VanonetEdge* ba = g.addEdge(b, a);
+  VanonetEdge* aa = g.addEdge(a, a);
+  EXPECT_EQ(g.deleteVertex(a), 1);
+  std::vector<VanonetEdge*> dangling;
+  for (VanonetEdge** p = g.edges().first(); p; p = g.edges().next())
+    if (!g.containsVertex((*p)->source()) || !g.containsVertex((*p)->target()))
+      dangling.push_back(*p);
+  EXPECT_EQ(dangling, (std::vector<VanonetEdge*>{ab, ba, aa}));
+  for (VanonetEdge* e : dangling) EXPECT_EQ(g.removeEdge(e), 1);
+  EXPECT_EQ(b->inDegree(), 0);
+  EXPECT_EQ(b->outDegree(), 0);
+  EXPECT_EQ(g.edgeCount(), 0);
+}
+
+TEST(VanonetGraph, MembershipSurvivesSortAndShuffle) {
+  Vanonet g;
+  std::vector<VanonetVertex*> v;
+  for (int i = 0; i < 50; ++i) v.push_back(g.addVertex());
+  g.vertices().sort([](VanonetVertex** a, VanonetVertex** b) { return *a > *b; });
+  EXPECT_EQ(g.deleteVertex(v[10]), 1);
+  g.vertices().shuffle();
+  EXPECT_EQ(g.deleteVertex(v[20]), 1);
+  g.vertices().sort([](VanonetVertex** a, VanonetVertex** b) { return *a < *b; });
+  EXPECT_EQ(g.deleteVertex(v[30]), 1);
+  EXPECT_EQ(g.vertexCount(), 47);
+  for (int i = 0; i < 50; ++i)
+    EXPECT_EQ(g.containsVertex(v[i]), (i == 10 || i == 20 || i == 30) ? 0 : 1);
+  std::vector<VanonetVertex*> left = listOf(g.vertices());
+  for (VanonetVertex* x : left) EXPECT_EQ(g.deleteVertex(x), 1);
+  EXPECT_EQ(g.isEmpty(), 1);
+}
+
+TEST(VanonetGraph, FindByAttributeComparesNameTypeAndValue) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  VanonetVertex* c = g.addVertex();
+  a->addAttribute(new lxRealAttribute(textString("x"), 1.0));
+  b->addAttribute(new lxIntegerAttribute(textString("y"), 1));
+  c->addAttribute(new lxIntegerAttribute(textString("x"), 1));
+  VanonetEdge* e = g.addEdge(a, b);
+  e->addAttribute(new lxStringAttribute(textString("s"), textString("t")));
+
+  lxIntegerAttribute one(textString("x"), 1);
+  EXPECT_EQ(g.findVertexByAttribute(&one), c);
+  lxRealAttribute realOne(textString("x"), 1.0);
+  EXPECT_EQ(g.findVertexByAttribute(&realOne), a);
+  lxIntegerAttribute two(textString("x"), 2);
+  EXPECT_EQ(g.findVertexByAttribute(&two), nullptr);
+  lxStringAttribute s(textString("s"), textString("t"));
+  EXPECT_EQ(g.findEdgeByAttribute(&s), e);
+  EXPECT_EQ(g.findVertexByAttribute(&s), nullptr);
+  EXPECT_EQ(g.findVertexByAttribute(nullptr), nullptr);
+}
+
+TEST(VanonetGraph, CloneOfAnEmptyGraphIsEmpty) {
+  Vanonet g;
+  std::unique_ptr<lxGraph> copy(g.clone());
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->isType(textString("Vanonet")), 1);
+  EXPECT_EQ(copy->isEmpty(), 1);
+}
+
+TEST(VanonetGraph, CloneKeepsIdenticalVerticesApart) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  g.addEdge(b, a);
+  std::unique_ptr<lxGraph> copied(g.clone());
+  auto* copy = static_cast<Vanonet*>(copied.get());
+  ASSERT_EQ(copy->vertexCount(), 2);
+  ASSERT_EQ(copy->edgeCount(), 1);
+  VanonetVertex* ca = *copy->vertices().at(0);
+  VanonetVertex* cb = *copy->vertices().at(1);
+  VanonetEdge* ce = *copy->edges().at(0);
+  EXPECT_NE(ca, a);
+  EXPECT_EQ(ce->source(), cb);
+  EXPECT_EQ(ce->target(), ca);
+  EXPECT_EQ(cb->outDegree(), 1);
+  EXPECT_EQ(ca->inDegree(), 1);
+  for (VanonetVertex* v : {a, b, ca, cb})
+    EXPECT_EQ(v->findAttribute(textString("__ID__")), nullptr);
+}
+
+TEST(VanonetGraph, CloneCopiesLabelsAttributesOrderLoopsAndParallelEdges) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  a->setLabel(textString("A"));
+  a->addAttribute(new lxIntegerAttribute(textString("n"), 7));
+  b->addAttribute(new lxVectorAttribute(textString("position"), vector<double>(3, 1.5)));
+  // A temporary number left from a read or rewrite is not copied.
+  b->addAttribute(new lxIntegerAttribute(textString("__ID__"), 4));
+  VanonetEdge* e1 = g.addEdge(a, b);
+  e1->setLabel(textString("x"));
+  g.addEdge(a, b);
+  VanonetEdge* loop = g.addEdge(b, b);
+  loop->addAttribute(new lxBooleanAttribute(textString("on"), 1));
+
+  std::unique_ptr<lxGraph> copied(g.clone());
+  auto* copy = static_cast<Vanonet*>(copied.get());
+  ASSERT_EQ(copy->vertexCount(), 2);
+  ASSERT_EQ(copy->edgeCount(), 3);
+  VanonetVertex* ca = *copy->vertices().at(0);
+  VanonetVertex* cb = *copy->vertices().at(1);
+  EXPECT_EQ(ca->label() == textString("A"), 1);
+  lxIntegerAttribute n(textString("n"), 7);
+  EXPECT_EQ(lxAttributesEqual(ca->findAttribute(textString("n")), &n), 1);
+  lxVectorAttribute p(textString("position"), vector<double>(3, 1.5));
+  EXPECT_EQ(lxAttributesEqual(cb->findAttribute(textString("position")), &p), 1);
+  EXPECT_EQ(cb->findAttribute(textString("__ID__")), nullptr);
+  EXPECT_NE(b->findAttribute(textString("__ID__")), nullptr);
+  EXPECT_EQ(cb->hasParallelEdgesTo(cb), 0);
+  EXPECT_EQ(ca->hasParallelEdgesTo(cb), 1);
+  EXPECT_EQ(cb->hasEdgeTo(cb), 1);
+  VanonetEdge* c1 = *copy->edges().at(0);
+  VanonetEdge* c3 = *copy->edges().at(2);
+  EXPECT_EQ(c1->label() == textString("x"), 1);
+  EXPECT_EQ(c3->source(), cb);
+  lxBooleanAttribute on(textString("on"), 1);
+  EXPECT_EQ(lxAttributesEqual(c3->findAttribute(textString("on")), &on), 1);
+  // The copy is independent of the original.
+  a->setLabel(textString("changed"));
+  EXPECT_EQ(ca->label() == textString("A"), 1);
+}
+
+TEST(VanonetGraph, CloneOfAGraphWithADanglingEdgeIsNull) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  g.addEdge(a, b);
+  g.deleteVertex(b);
+  EXPECT_EQ(g.clone(), nullptr);
+  EXPECT_EQ(g.vertexCount(), 1);
+  EXPECT_EQ(g.edgeCount(), 1);
+}
+
+TEST(VanonetGraph, ClearEmptiesAndTheGraphIsReusable) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  g.addEdge(a, a);
+  g.clear();
+  EXPECT_EQ(g.isEmpty(), 1);
+  EXPECT_EQ(g.containsVertex(a), 0);
+  VanonetVertex* b = g.addVertex();
+  EXPECT_NE(g.addEdge(b, b), nullptr);
+  EXPECT_EQ(g.edgeCount(), 1);
+}
+
+TEST(VanonetGraph, DestroyedThroughItsGraphInterface) {
+  lxGraph* g = new Vanonet();
+  auto* v = static_cast<Vanonet*>(g);
+  VanonetVertex* a = v->addVertex();
+  v->addEdge(a, v->addVertex());
+  delete g;  // the sanitizers report a leak or a wrong delete
+}
+
+}  // namespace

@@ -1,0 +1,256 @@
+#include "Vanonet.h"
+
+#include "lxAttribute.h"
+
+#include <memory>
+
+namespace {
+
+// The grammar of the graph format.
+const char* const graphGrammar =
+    "GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] \"{\" VERTICES EDGES \"}\"."
+    "VERTICES = { VERTEX }."
+    "EDGES = { EDGE }."
+    "VERTEX = $LVERTEX $NUMBER <2> [\"{\" [LABEL] {ATTRIBUTE} \"}\"]."
+    "ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR."
+    "LABEL = $LLABEL $IDENTIFIER <11>."
+    "BOOLEAN = $LBOOLEAN $IDENTIFIER \"=\" ($LTRUE | $LFALSE) <3>."
+    "INTEGER = $LINTEGER $IDENTIFIER \"=\" $NUMBER <4>."
+    "REAL = $LREAL $IDENTIFIER \"=\" $NUMBER <5>."
+    "STRING = $LSTRING $IDENTIFIER \"=\" $LLSTRING <6>."
+    "VECTOR = $LVECTOR $IDENTIFIER <7> \"=\" \"(\" $NUMBER <8> { $NUMBER <8>} "
+    "\")\" <9>."
+    "EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> [\"{\" [LABEL] {ATTRIBUTE} "
+    "\"}\" ].#GRAPH..";
+
+// The token specification of the graph format.
+const char* const graphTokens =
+    R"($COMMENT : 0     = "%" {"$CHAR$"}.)"
+    R"($LGRAPH : 1        = "directed graph".)"
+    R"($LVERTEX : 2       = "vertex".)"
+    R"($LBOOLEAN : 3      = "boolean".)"
+    R"($LTRUE : 4         = "true".)"
+    R"($LFALSE : 5        = "false".)"
+    R"($LINTEGER : 6      = "integer".)"
+    R"($LREAL : 7         = "real".)"
+    R"($LSTRING : 8       = "string".)"
+    R"($LVECTOR : 9       = "vector".)"
+    R"($LEDGE : 12        = "edge".)"
+    R"($LARROW : 13       = "\->".)"
+    R"($LLABEL : 14       = "label".)"
+    R"($NUMBER : 1000     = ["\-"] DIGITS09 {DIGITS09} ["." DIGITS09 {DIGITS09}].)"
+    R"($IDENTIFIER : 1001 = CHARS.)"
+    R"tok($LLSTRING : 1002   = "\"" {(INTERNAL | "#"")} "\"".)tok"
+    R"($INTERNAL : 1003   = "\\" "$CHAR$".)"
+    R"(CHARS              = LETTER {LETTER | DIGITS09 | "_"}.)"
+    R"(DIGITS09           = "0-9".)"
+    R"(DIGITS19           = "1-9".)"
+    R"(LETTER             = "a-z"|"A-Z"..)";
+
+}  // namespace
+
+Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
+  // The compiled grammar is shared by every graph of the process, so this
+  // costs a lookup, not a compilation.
+  compileGrammar(graphGrammar, graphTokens);
+}
+
+Vanonet::~Vanonet() { clear(); }
+
+// ---------------------------------------------------------------------------
+// Index of the list entries
+
+void Vanonet::rebuildIndex() {
+  m_vertexIndex.clear();
+  m_edgeIndex.clear();
+  m_vertexIndex.reserve(static_cast<std::size_t>(m_vertices.count()));
+  m_edgeIndex.reserve(static_cast<std::size_t>(m_edges.count()));
+  VertexNode* savedVertex = m_vertices.getCursor();
+  for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
+    m_vertexIndex.emplace(*v, m_vertices.getCursor());
+  m_vertices.setCursor(savedVertex);
+  EdgeNode* savedEdge = m_edges.getCursor();
+  for (VanonetEdge** e = m_edges.first(); e; e = m_edges.next())
+    m_edgeIndex.emplace(*e, m_edges.getCursor());
+  m_edges.setCursor(savedEdge);
+}
+
+Vanonet::VertexNode* Vanonet::vertexNode(const VanonetVertex* v) {
+  auto it = m_vertexIndex.find(v);
+  if (it == m_vertexIndex.end()) return nullptr;
+  if (*it->second->element == v) return it->second;
+  // A sort of the vertex list moves the vertices between the nodes.
+  rebuildIndex();
+  it = m_vertexIndex.find(v);
+  return it == m_vertexIndex.end() ? nullptr : it->second;
+}
+
+Vanonet::EdgeNode* Vanonet::edgeNode(const VanonetEdge* e) {
+  auto it = m_edgeIndex.find(e);
+  if (it == m_edgeIndex.end()) return nullptr;
+  if (*it->second->element == e) return it->second;
+  rebuildIndex();
+  it = m_edgeIndex.find(e);
+  return it == m_edgeIndex.end() ? nullptr : it->second;
+}
+
+namespace {
+
+// Appends x to the list and gives the new node; the cursor stays where it
+// was. Null when the list could not take it.
+template <class T>
+lxListNode<T>* appendNode(lxList<T>& list, const T& x) {
+  if (!list.append(x)) return nullptr;
+  lxListNode<T>* saved = list.getCursor();
+  list.last();
+  lxListNode<T>* node = list.getCursor();
+  list.setCursor(saved);
+  return node;
+}
+
+// Removes the given node of the list as removeCurrent does, leaving the
+// cursor where a find followed by removeCurrent leaves it.
+template <class T>
+void removeNode(lxList<T>& list, lxListNode<T>* node) {
+  list.setCursor(node);
+  list.removeCurrent();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Vertices and edges
+
+VanonetVertex* Vanonet::addVertex() {
+  auto v = std::make_unique<VanonetVertex>();
+  if (!insertVertex(v.get())) return nullptr;
+  return v.release();
+}
+
+int Vanonet::insertVertex(VanonetVertex* v) {
+  if (v == nullptr || m_vertexIndex.count(v) != 0) return 0;
+  auto slot = m_vertexIndex.emplace(v, nullptr).first;
+  VertexNode* node = appendNode(m_vertices, v);
+  if (node == nullptr) {
+    m_vertexIndex.erase(slot);
+    return 0;
+  }
+  slot->second = node;
+  return 1;
+}
+
+int Vanonet::deleteVertex(VanonetVertex* v) {
+  VertexNode* node = vertexNode(v);
+  if (node == nullptr) return 0;
+  m_vertexIndex.erase(v);
+  removeNode(m_vertices, node);
+  delete v;
+  return 1;
+}
+
+VanonetEdge* Vanonet::addEdge(VanonetVertex* s, VanonetVertex* t) {
+  if (!containsVertex(s) || !containsVertex(t)) return nullptr;
+  auto e = std::make_unique<VanonetEdge>(s, t);
+  auto slot = m_edgeIndex.emplace(e.get(), nullptr).first;
+  EdgeNode* node = appendNode(m_edges, e.get());
+  if (node == nullptr) {
+    m_edgeIndex.erase(slot);
+    return nullptr;
+  }
+  slot->second = node;
+  s->addOutEdge(e.get());
+  t->addInEdge(e.get());
+  return e.release();
+}
+
+int Vanonet::removeEdge(VanonetEdge* e) {
+  EdgeNode* node = edgeNode(e);
+  if (node == nullptr) return 0;
+  // An end that is no longer a vertex of this graph (deleted before its
+  // edges) is not followed.
+  if (containsVertex(e->source())) e->source()->removeOutEdge(e);
+  if (containsVertex(e->target())) e->target()->removeInEdge(e);
+  m_edgeIndex.erase(e);
+  removeNode(m_edges, node);
+  delete e;
+  return 1;
+}
+
+namespace {
+
+template <class T>
+T* findByAttribute(lxList<T*>& list, const lxAttribute* a) {
+  if (a == nullptr) return nullptr;
+  const textString& name = a->name();
+  for (T** element = list.first(); element; element = list.next()) {
+    lxAttribute* held = (*element)->findAttribute(name);
+    if (held != nullptr && lxAttributesEqual(held, a)) return *element;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+VanonetVertex* Vanonet::findVertexByAttribute(const lxAttribute* a) {
+  return findByAttribute(m_vertices, a);
+}
+
+VanonetEdge* Vanonet::findEdgeByAttribute(const lxAttribute* a) {
+  return findByAttribute(m_edges, a);
+}
+
+int Vanonet::containsVertex(const VanonetVertex* v) const {
+  return v != nullptr && m_vertexIndex.count(v) != 0 ? 1 : 0;
+}
+
+int Vanonet::containsEdge(const VanonetEdge* e) const {
+  return e != nullptr && m_edgeIndex.count(e) != 0 ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------
+// lxGraph operations
+
+lxGraph* Vanonet::clone() {
+  auto copy = std::make_unique<Vanonet>();
+  // The copy of each vertex, found by the original's identity; nothing of
+  // it is stored in the elements.
+  std::unordered_map<const VanonetVertex*, VanonetVertex*> copies;
+  copies.reserve(static_cast<std::size_t>(m_vertices.count()));
+  copy->m_vertexIndex.reserve(static_cast<std::size_t>(m_vertices.count()));
+  copy->m_edgeIndex.reserve(static_cast<std::size_t>(m_edges.count()));
+
+  const textString hiddenId("__ID__");
+  for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next()) {
+    VanonetVertex* w = copy->addVertex();
+    if (w == nullptr) return nullptr;
+    w->replaceAttributes((*v)->attributes());
+    w->setLabel((*v)->label());
+    // A copy never carries the temporary number of a read or a rewrite.
+    w->removeAttribute(hiddenId);
+    copies.emplace(*v, w);
+  }
+  for (VanonetEdge** e = m_edges.first(); e; e = m_edges.next()) {
+    auto s = copies.find((*e)->source());
+    auto t = copies.find((*e)->target());
+    if (s == copies.end() || t == copies.end()) return nullptr;
+    VanonetEdge* f = copy->addEdge(s->second, t->second);
+    if (f == nullptr) return nullptr;
+    f->replaceAttributes((*e)->attributes());
+    f->setLabel((*e)->label());
+  }
+  return copy.release();
+}
+
+void Vanonet::clear() {
+  for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
+    delete *v;
+  m_vertices.clear();
+  for (VanonetEdge** e = m_edges.first(); e; e = m_edges.next()) delete *e;
+  m_edges.clear();
+  m_vertexIndex.clear();
+  m_edgeIndex.clear();
+}
+
+int Vanonet::isEmpty() {
+  return m_vertices.isEmpty() && m_edges.isEmpty() ? 1 : 0;
+}

@@ -1,0 +1,144 @@
+#ifndef VANONET_H
+#define VANONET_H
+
+#include "VanonetEdge.h"
+#include "VanonetScanner.h"
+#include "VanonetVertex.h"
+#include "exprParser.h"
+#include "lxGraph.h"
+#include "lxList.h"
+#include "textString.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+class lxAttribute;
+class lxElement;
+
+// One entry of a rewrite's neighbour list: the referenceable left-hand
+// vertex whose image's neighbours are kept, and the host vertices that were
+// the sources of the image's in-edges and the targets of its out-edges. The
+// lists do not own the vertices.
+struct neighbourRecord {
+  VanonetVertex* leftVertex = nullptr;
+  lxList<VanonetVertex*> sources;
+  lxList<VanonetVertex*> targets;
+};
+
+// A directed graph whose vertices and edges carry a label and typed
+// attributes. Parallel edges and loops are allowed. The graph owns its
+// vertices and edges; the vertex and edge lists keep the order of insertion,
+// which is the order of every walk and of the saved file.
+//
+// A Vanonet is at once a parser of the graph text format (load) and a graph
+// in the sense of lxGraph; everything outside the handler sees only its
+// lxGraph part.
+//
+// The graph keeps an index from each of its vertices and edges to its entry
+// in the vertex or edge list, so membership tests, edge removal and vertex
+// deletion do not walk the lists. The lists may be walked freely with their
+// cursors and the vertex list may be sorted and shuffled in place (lxList
+// keeps its nodes); elements are added and removed only through the
+// operations below. Code that rebuilds the vertex list in another way calls
+// rebuildIndex afterwards.
+class Vanonet : public exprParser, public lxGraph {
+ public:
+  // An empty graph, ready to read the graph format.
+  Vanonet();
+  // Clears the graph (as clear), then destroys the members.
+  ~Vanonet() override;
+
+  // lxGraph operations.
+
+  // A new graph with copies of all vertices and edges (labels and attribute
+  // clones), as its lxGraph part; null when an edge end is not a vertex of
+  // this graph. This graph is unchanged apart from its lists' cursors.
+  lxGraph* clone() override;
+  // Destroys every vertex, then every edge, and empties both lists.
+  void clear() override;
+  // 1 when the graph has no vertex and no edge, else 0.
+  int isEmpty() override;
+  // Writes the graph in the graph format: 1 when the whole file was
+  // written and closed, else 0 (see save in VanonetFormat.cpp).
+  int save(const textString& fileName) override;
+
+  // Reading.
+
+  // Reads the file into the graph: 1 when the whole graph was read; else 0
+  // after two report lines on zeltoMessages.
+  int load(const textString& fileName);
+  // The semantic actions of the graph format.
+  int action(int n) override;
+
+  // Vertices and edges.
+
+  lxList<VanonetVertex*>& vertices() { return m_vertices; }
+  lxList<VanonetEdge*>& edges() { return m_edges; }
+  std::int32_t vertexCount() const { return m_vertices.count(); }
+  std::int32_t edgeCount() const { return m_edges.count(); }
+
+  // A new unlabelled vertex without attributes, appended to the vertices.
+  VanonetVertex* addVertex();
+  // Appends v (1); 0 and nothing changes when v is null or already here.
+  int insertVertex(VanonetVertex* v);
+  // Removes v from the vertices and destroys it (1); 0 when v is not a
+  // vertex of this graph. The edges of v are not touched: the caller
+  // removes them first.
+  int deleteVertex(VanonetVertex* v);
+  // A new unlabelled edge from s to t, appended to the edges, to s's
+  // out-edges and to t's in-edges. Null when s or t is not a vertex of this
+  // graph.
+  VanonetEdge* addEdge(VanonetVertex* s, VanonetVertex* t);
+  // Removes e from the edges and from the incidence lists of those of its
+  // ends that are still vertices of this graph (both entries of a loop),
+  // then destroys it (1); 0 when e is not an edge of this graph.
+  int removeEdge(VanonetEdge* e);
+  // The first vertex (edge), in list order, holding an attribute of a's
+  // name that equals a (same name, type and value); null when none.
+  VanonetVertex* findVertexByAttribute(const lxAttribute* a);
+  VanonetEdge* findEdgeByAttribute(const lxAttribute* a);
+  // 1 when v (e) is a vertex (edge) of this graph. The pointer is only
+  // compared, never followed, so it may be that of a destroyed element.
+  int containsVertex(const VanonetVertex* v) const;
+  int containsEdge(const VanonetEdge* e) const;
+
+  // Rebuilds the index of the vertex and edge lists from the lists.
+  void rebuildIndex();
+
+ private:
+  using VertexNode = lxListNode<VanonetVertex*>;
+  using EdgeNode = lxListNode<VanonetEdge*>;
+
+  // The list node of a vertex of this graph (null when it is none),
+  // checked against the list: when a sort has moved the vertices between
+  // the nodes, the index is rebuilt first.
+  VertexNode* vertexNode(const VanonetVertex* v);
+  EdgeNode* edgeNode(const VanonetEdge* e);
+
+  // Reading helpers (VanonetFormat.cpp).
+  int addReadAttribute(lxAttribute* attribute);
+  int stopReading();
+  void reportReadError(const textString& fileName, int position,
+                       const char* context);
+
+  VanonetScanner m_scanner;
+  lxElement* m_currentElement = nullptr;
+  lxList<double> m_vectorValues;
+  textString m_vectorName;
+  lxList<neighbourRecord> m_neighbours;
+  lxList<VanonetVertex*> m_vertices;
+  lxList<VanonetEdge*> m_edges;
+
+  // Index of the list entries.
+  std::unordered_map<const VanonetVertex*, VertexNode*> m_vertexIndex;
+  std::unordered_map<const VanonetEdge*, EdgeNode*> m_edgeIndex;
+
+  // Reading state: the first vertex read with each number, whether a vertex
+  // was given an attribute "__ID__" of its own, and the line where an
+  // action stopped the read.
+  std::unordered_map<std::int32_t, VanonetVertex*> m_vertexNumbers;
+  bool m_readHiddenId = false;
+  int m_stopLine = 1;
+};
+
+#endif
