@@ -38,13 +38,23 @@ public:
   exprNode* first() const { return m_first; }
   exprNode* second() const { return m_second; }
 
+  // Drops the references to operands that are nodes of a tree (they become
+  // null), for a tree that is about to be deleted while the exception lives
+  // on. The values stay.
+  void forgetTreeNodes();
+
 private:
-  static exprNode* copyOperand(exprNode* operand);
-  static void releaseOperand(exprNode* operand);
+  static exprNode* copyOperand(exprNode* operand, bool owned);
+  static bool isValue(const exprNode* operand);
 
   std::int32_t m_code;
   exprNode* m_first;
   exprNode* m_second;
+  // Which operands are values and so belong to the exception: decided when
+  // the exception is made, so that the destructor never looks at a tree
+  // node, which may be gone by then.
+  bool m_ownsFirst;
+  bool m_ownsSecond;
 };
 
 #endif

@@ -1,0 +1,317 @@
+#include "exprExpressionParser.h"
+
+#include "exprConditional.h"
+#include "exprException.h"
+#include "exprIdentifier.h"
+#include "exprLibraryCall.h"
+#include "exprOperator.h"
+#include "exprValue.h"
+
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <memory>
+#include <string>
+
+namespace {
+
+// The grammar of the expression language. Action <22>, right after the
+// optional prefix operator of a UNARY, runs once for every UNARY and tells
+// the matching <21> whether that UNARY began with a prefix operator, so that
+// a prefix applies to the whole primary after it, parenthesised or not.
+const char* const expressionGrammar =
+    "EXPRESSION = CONDITIONAL."
+    "CONDITIONAL = OR [$LXIF <12> EXPRESSION $LXELSE CONDITIONAL <20>]."
+    "OR = AND { $LXOR <1> AND <20>}."
+    "AND = EQUAL { $LXAND <2> EQUAL <20>}."
+    "EQUAL = RELATION { ($LXEQU | $LXNEQ) <3> RELATION <20>}."
+    "RELATION = ADD { ($LXLSS | $LXGTR | $LXLEQ | $LXGEQ) <4> ADD <20>}."
+    "ADD = MULT { ($LXADD | $LXSUB) <5> MULT <20>}."
+    "MULT = UNARY { ($LXMLT | $LXDIV) <6> UNARY <20>}."
+    "UNARY = [($LXSUB | $LXNOT) <7>] <22> PRIMARY <21>."
+    "PRIMARY = LITERAL | $IDENTIFIER <8> | \"(\" EXPRESSION \")\"."
+    "LITERAL = $NUMBER <9> | $STRING <10> | BOOLEAN <11> | CALL."
+    "CALL = $DLL <13> [\"(\" EXPRESSION <14> {\",\" EXPRESSION <14>} \")\"]."
+    "BOOLEAN = $LXTRUE | $LXFALSE.#EXPRESSION..";
+
+const char* const expressionTokens =
+    "$LXIF : 1        = \"?\"."
+    "$LXELSE : 2        = \":\"."
+    "$LXOR : 3          = \"||\"."
+    "$LXAND : 4         = \"&&\"."
+    "$LXEQU : 5         = \"==\"."
+    "$LXNEQ : 6         = \"!=\"."
+    "$LXLEQ : 7         = \"<=\"."
+    "$LXGEQ : 8         = \">=\"."
+    "$LXLSS : 9         = \"<\"."
+    "$LXGTR : 10        = \">\"."
+    "$LXADD : 11        = \"+\"."
+    "$LXSUB : 12        = \"\\-\"."
+    "$LXMLT : 13        = \"*\"."
+    "$LXDIV : 14        = \"/\"."
+    "$LXNOT : 15        = \"!\"."
+    "$LXTRUE : 16       = \"true\"."
+    "$LXFALSE : 17      = \"false\"."
+    "$DLL : 18          = \"$(\" CHARS \".\" CHARS \")\"."
+    "$NUMBER : 1000     = DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
+    "$IDENTIFIER : 1001 = CHARS {\".\" CHARS}."
+    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
+    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
+    "DIGITS09           = \"0-9\"."
+    "DIGITS19           = \"1-9\"."
+    "LETTER             = \"a-z\"|\"A-Z\"..";
+
+// Token codes the actions look at.
+enum : int {
+  tokenEqual = 5,
+  tokenLessEqual = 7,
+  tokenGreaterEqual = 8,
+  tokenLess = 9,
+  tokenGreater = 10,
+  tokenAdd = 11,
+  tokenSubtract = 12,
+  tokenMultiply = 13,
+  tokenTrue = 16,
+  tokenLibrary = 18,
+  tokenString = 1002,
+  tokenInternal = 1003
+};
+
+// The decimal value of an integer literal (digits only), clamped to the
+// largest 32-bit integer.
+std::int32_t integerLiteral(const std::string& digits) {
+  constexpr std::int64_t largest = std::numeric_limits<std::int32_t>::max();
+  std::int64_t value = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') break;
+    value = value * 10 + (c - '0');
+    if (value > largest) return static_cast<std::int32_t>(largest);
+  }
+  return static_cast<std::int32_t>(value);
+}
+
+// The decimal value of a real literal (digits, ".", digits), the nearest
+// double, independent of the locale.
+double realLiteral(const std::string& text) {
+  double value = 0.0;
+  std::from_chars(text.data(), text.data() + text.size(), value);
+  return value;
+}
+
+}  // namespace
+
+int exprExpressionScanner::accept(int code) {
+  std::string& text = tokenText();
+  switch (code) {
+    case tokenString:
+      // The quotes go; backslashes inside stay.
+      text = text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string();
+      break;
+    case tokenLibrary:
+      // "$(" and ")" go, leaving library "." function.
+      text = text.size() >= 3 ? text.substr(2, text.size() - 3) : std::string();
+      break;
+    case tokenInternal: {
+      const char c = getSource() ? getSource()->nextChar() : 0;
+      if (c != 0) text.push_back(c);
+      break;
+    }
+    default:
+      break;
+  }
+  return code;
+}
+
+exprExpressionParser::exprExpressionParser() : exprParser(&m_scanner) {
+  compileGrammar(expressionGrammar, expressionTokens);
+}
+
+exprExpressionParser::exprExpressionParser(const textString& text) : exprExpressionParser() {
+  compile(text);
+}
+
+exprExpressionParser::~exprExpressionParser() {
+  delete m_tree;
+  emptyStacks();
+}
+
+void exprExpressionParser::emptyStacks() {
+  for (exprNode** n = m_operands.first(); n; n = m_operands.next()) delete *n;
+  m_operands.clear();
+  for (exprNode** n = m_operators.first(); n; n = m_operators.next()) delete *n;
+  m_operators.clear();
+  m_prefixed.clear();
+  m_prefixJustRead = false;
+}
+
+exprNode* exprExpressionParser::compileText(const textString& text) {
+  emptyStacks();
+  const int parsed = parseText(text.text());
+  if (!parsed || m_operands.count() != 1 || !m_operators.isEmpty()) {
+    // Nodes of a failed parse, and the libraries they hold, go at once.
+    emptyStacks();
+    throw exprException(exprException::notAnExpression, nullptr, nullptr);
+  }
+  return m_operands.pop();
+}
+
+exprNode* exprExpressionParser::compile(const textString& text) {
+  delete m_tree;
+  m_tree = nullptr;
+  m_tree = compileText(text);
+  return m_tree;
+}
+
+exprValue* exprExpressionParser::evaluate() { return evaluate(this); }
+
+exprValue* exprExpressionParser::evaluate(exprVariables* context) {
+  if (!context || !m_tree) return nullptr;
+  return m_tree->evaluate(context);
+}
+
+exprValue* exprExpressionParser::evaluateText(const textString& text, exprVariables* context) {
+  if (!context) return nullptr;
+  std::unique_ptr<exprNode> temporary(compileText(text));
+  try {
+    return temporary->evaluate(context);
+  } catch (exprException& e) {
+    // The exception must not point into the tree that goes now.
+    e.forgetTreeNodes();
+    throw;
+  }
+}
+
+exprValue* exprExpressionParser::evaluateText(const textString& text) {
+  return evaluateText(text, this);
+}
+
+int exprExpressionParser::pushOperator(int code) {
+  auto* node = new exprOperator(code, nullptr, nullptr);
+  if (!m_operators.push(node)) {
+    delete node;
+    return 0;
+  }
+  return 1;
+}
+
+int exprExpressionParser::pushOperand(exprNode* node) {
+  if (!m_operands.push(node)) {
+    delete node;
+    return 0;
+  }
+  return 1;
+}
+
+// Completes the newest waiting operator or conditional with its operands
+// and moves it to the operand stack.
+int exprExpressionParser::reduce() {
+  if (m_operators.isEmpty()) return 0;
+  exprNode* top = m_operators.pop();
+  if (top->isKind(exprNode::kindOperator)) {
+    auto* op = static_cast<exprOperator*>(top);
+    if (op->isPrefix()) {
+      if (m_operands.isEmpty()) {
+        delete top;
+        return 0;
+      }
+      op->setLeft(m_operands.pop());
+    } else {
+      if (m_operands.count() < 2) {
+        delete top;
+        return 0;
+      }
+      op->setRight(m_operands.pop());
+      op->setLeft(m_operands.pop());
+    }
+  } else if (top->isKind(exprNode::kindConditional)) {
+    if (m_operands.count() < 3) {
+      delete top;
+      return 0;
+    }
+    auto* conditional = static_cast<exprConditional*>(top);
+    conditional->setElse(m_operands.pop());
+    conditional->setThen(m_operands.pop());
+    conditional->setCondition(m_operands.pop());
+  } else {
+    delete top;
+    return 0;
+  }
+  return pushOperand(top);
+}
+
+int exprExpressionParser::action(int n) {
+  const exprToken* newest = token(0);
+  const int code = newest ? newest->code : -1;
+  switch (n) {
+    case 1: return pushOperator(exprOperator::opOr);
+    case 2: return pushOperator(exprOperator::opAnd);
+    case 3: return pushOperator(code == tokenEqual ? exprOperator::opEqual : exprOperator::opNotEqual);
+    case 4:
+      switch (code) {
+        case tokenLessEqual: return pushOperator(exprOperator::opLessEqual);
+        case tokenGreaterEqual: return pushOperator(exprOperator::opGreaterEqual);
+        case tokenLess: return pushOperator(exprOperator::opLess);
+        case tokenGreater: return pushOperator(exprOperator::opGreater);
+        default: return 0;
+      }
+    case 5: return pushOperator(code == tokenAdd ? exprOperator::opAdd : exprOperator::opSubtract);
+    case 6:
+      return pushOperator(code == tokenMultiply ? exprOperator::opMultiply : exprOperator::opDivide);
+    case 7:
+      m_prefixJustRead = true;
+      return pushOperator(code == tokenSubtract ? exprOperator::opNegate : exprOperator::opNot);
+    case 8:
+      if (!newest) return 0;
+      return pushOperand(new exprIdentifier(newest->text.c_str()));
+    case 9:
+      if (!newest) return 0;
+      if (newest->text.find('.') != std::string::npos)
+        return pushOperand(new exprReal(realLiteral(newest->text)));
+      return pushOperand(new exprInteger(integerLiteral(newest->text)));
+    case 10:
+      if (!newest) return 0;
+      return pushOperand(new exprString(textString(newest->text.c_str())));
+    case 11: return pushOperand(new exprBoolean(code == tokenTrue ? 1 : 0));
+    case 12: {
+      auto* node = new exprConditional(nullptr, nullptr, nullptr);
+      if (!m_operators.push(node)) {
+        delete node;
+        return 0;
+      }
+      return 1;
+    }
+    case 13: {
+      if (!newest) return 0;
+      exprLibraryCall* call;
+      try {
+        call = new exprLibraryCall(textString(newest->text.c_str()));
+      } catch (const exprException&) {
+        return 0;
+      }
+      return pushOperand(call);
+    }
+    case 14: {
+      if (m_operands.count() < 2) return 0;
+      exprNode* argument = m_operands.pop();
+      auto* call = dynamic_cast<exprLibraryCall*>(*m_operands.first());
+      if (!call || !call->addArgument(argument)) {
+        delete argument;
+        return 0;
+      }
+      return 1;
+    }
+    case 20: return reduce();
+    case 21: {
+      if (m_prefixed.empty()) return 0;
+      const bool prefixed = m_prefixed.back() != 0;
+      m_prefixed.pop_back();
+      return prefixed ? reduce() : 1;
+    }
+    case 22:
+      m_prefixed.push_back(m_prefixJustRead ? 1 : 0);
+      m_prefixJustRead = false;
+      return 1;
+    default: return 1;
+  }
+}
