@@ -55,6 +55,11 @@ TEST(zeltoCallStatement, FailuresAndEscapingExceptionsAreRuntimeErrors) {
   EXPECT_EQ(runFailing("zeltoCallLib.throwStandard"),
             "zeltoEvalCall: Exception in the library function "
             "'zeltoCallLib.throwStandard': out of cheese");
+  // Thrown by the library's own copy of the exception classes, and still
+  // recognised by this program's.
+  EXPECT_EQ(runFailing("zeltoCallLib.throwInterpreterError"),
+            "zeltoEvalCall: Exception in the library function "
+            "'zeltoCallLib.throwInterpreterError': thrown inside the library");
   EXPECT_EQ(runFailing("zeltoCallLib.throwNumber"),
             "zeltoEvalCall: Unknown exception in the library function "
             "'zeltoCallLib.throwNumber'");

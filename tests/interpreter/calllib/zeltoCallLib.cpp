@@ -4,6 +4,7 @@
 #include "eventListener.h"
 #include "lxGraph.h"
 #include "textString.h"
+#include "zeltoException.h"
 
 #include <cstdint>
 #include <stdexcept>
@@ -36,6 +37,12 @@ ZELTO_EXPORT std::int32_t refuseSilently(lxGraph*, eventListener*) {
 // Throws a standard exception.
 ZELTO_EXPORT std::int32_t throwStandard(lxGraph*, eventListener*) {
   throw std::runtime_error("out of cheese");
+}
+
+// Throws an interpreter exception from this library's own copy of the
+// interpreter.
+ZELTO_EXPORT std::int32_t throwInterpreterError(lxGraph*, eventListener*) {
+  throw zeltoRuntimeException("zeltoCallLib", "thrown inside the library", nullptr);
 }
 
 // Throws something that is no exception class at all.
