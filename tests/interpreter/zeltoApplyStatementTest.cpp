@@ -81,6 +81,20 @@ TEST_F(zeltoApplyStatementTest, OnceByPriorityAppliesTheFirstApplicableTarget) {
   EXPECT_EQ(log, (Log{"r1:3", "r2:0"}));
 }
 
+TEST_F(zeltoApplyStatementTest, OnceByRandomChoiceAppliesExactlyOneTarget) {
+  graph.script(&r1, {}, kNotApplicable);
+  graph.script(&r2, {}, kApplied);
+  for (int round = 0; round < 10; ++round) {
+    log.clear();
+    zeltoApplyStatement apply(0, 1, 0);
+    apply.addRule(&r1);
+    apply.addRule(&r2);
+    EXPECT_EQ(outcomeOf(apply, &graph), "no exception");
+    // r1 is tried at most once: a cleared target is not drawn again.
+    EXPECT_TRUE(log == (Log{"r2:0"}) || log == (Log{"r1:4", "r2:0"}));
+  }
+}
+
 TEST_F(zeltoApplyStatementTest, AsLongAsPossibleByPriorityRetriesEveryTargetAfterASuccess) {
   graph.script(&r1, {0, 0, 3, 3, 3}, kNoOccurrence);
   graph.script(&r2, {0, 0}, kNotApplicable);
