@@ -4,6 +4,7 @@
 #include "exprExpressionParser.h"
 #include "exprValue.h"
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -39,18 +40,57 @@ lxAttribute* attributeFor(const lxAttribute* a, const exprValue* value) {
   return nullptr;
 }
 
+// The expression parser of the deliverable's attribute evaluations. Making a
+// parser compiles nothing (the grammar is shared), but it still costs about
+// as much as evaluating a short expression, so one parser serves every call.
+// A call that finds it taken (another thread, or an evaluation inside an
+// evaluation) makes a parser of its own.
+std::atomic<bool> sharedParserTaken{false};
+
+exprExpressionParser& sharedParser() {
+  static exprExpressionParser parser;
+  return parser;
+}
+
+class parserLease {
+ public:
+  parserLease() = default;
+  parserLease(const parserLease&) = delete;
+  parserLease& operator=(const parserLease&) = delete;
+  ~parserLease() {
+    if (m_shared) sharedParserTaken.store(false, std::memory_order_release);
+  }
+
+  exprExpressionParser* get() {
+    if (!m_parser) {
+      if (!sharedParserTaken.exchange(true, std::memory_order_acquire)) {
+        m_shared = true;
+        m_parser = &sharedParser();
+      } else {
+        m_own.reset(new exprExpressionParser());
+        m_parser = m_own.get();
+      }
+    }
+    return m_parser;
+  }
+
+ private:
+  exprExpressionParser* m_parser = nullptr;
+  std::unique_ptr<exprExpressionParser> m_own;
+  bool m_shared = false;
+};
+
 void deleteAll(lxList<lxAttribute*>& list) {
   for (lxAttribute** a = list.first(); a; a = list.next()) delete *a;
   list.clear();
 }
 
 // Evaluates every attribute of the rule element into the list; false on the
-// first that cannot be passed on. The parser is made only when an attribute
-// carries an expression; it shares the compiled expression grammar of the
-// deliverable, so making it compiles nothing.
+// first that cannot be passed on. A parser is taken only when an attribute
+// carries an expression; each expression is compiled and evaluated afresh.
 bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
                   exprVariables* context) {
-  std::unique_ptr<exprExpressionParser> parser;
+  parserLease parser;
   lxList<lxAttribute*>& attributes = ruleElement->attributes();
   for (lxAttribute** ap = attributes.first(); ap; ap = attributes.next()) {
     const lxAttribute* a = *ap;
@@ -64,10 +104,9 @@ bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
       continue;
     }
     if (!context) return false;
-    if (!parser) parser.reset(new exprExpressionParser());
     exprValue* value = nullptr;
     try {
-      value = parser->evaluateText(a->expression(), context);
+      value = parser.get()->evaluateText(a->expression(), context);
     } catch (const exprException&) {
       return false;
     }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -144,6 +145,29 @@ TEST_F(lxEvaluateAttributesTest, NullContextFailsOnlyForExpressions) {
 TEST_F(lxEvaluateAttributesTest, NullElementsGiveZero) {
   EXPECT_EQ(lxEvaluateAttributes(nullptr, &rule, &context), 0);
   EXPECT_EQ(lxEvaluateAttributes(&target, nullptr, &context), 0);
+}
+
+TEST(lxEvaluateAttributes, ThreadsEvaluatingAtOnceEachGetTheirOwnResults) {
+  constexpr int threads = 4, rounds = 200;
+  std::vector<int> failures(threads, 0);
+  auto work = [&](int t) {
+    exprVariables context;
+    context.setVariable("x.n", new exprInteger(t));
+    lxVertex ruleElement("V");
+    lxAttribute* a = new lxIntegerAttribute("n", 0);
+    a->setExpression("x.n * 1000 + 7");
+    ruleElement.addAttribute(a);
+    for (int r = 0; r < rounds; ++r) {
+      lxVertex host("V");
+      if (!lxEvaluateAttributes(&host, &ruleElement, &context) ||
+          attr<lxIntegerAttribute>(host, "n")->value() != t * 1000 + 7)
+        ++failures[t];
+    }
+  };
+  std::vector<std::thread> running;
+  for (int t = 0; t < threads; ++t) running.emplace_back(work, t);
+  for (std::thread& t : running) t.join();
+  EXPECT_EQ(failures, std::vector<int>(threads, 0));
 }
 
 TEST(lxMorphismImage, VertexPairsFirstThenEdgePairs) {
