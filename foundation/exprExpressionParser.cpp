@@ -7,6 +7,7 @@
 #include "exprOperator.h"
 #include "exprValue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <limits>
@@ -139,6 +140,7 @@ exprExpressionParser::~exprExpressionParser() {
 void exprExpressionParser::emptyStacks() {
   for (exprNode** n = m_operands.first(); n; n = m_operands.next()) delete *n;
   m_operands.clear();
+  m_depths.clear();
   for (exprNode** n = m_operators.first(); n; n = m_operators.next()) delete *n;
   m_operators.clear();
   m_prefixed.clear();
@@ -153,7 +155,8 @@ exprNode* exprExpressionParser::compileText(const textString& text) {
     emptyStacks();
     throw exprException(exprException::notAnExpression, nullptr, nullptr);
   }
-  return m_operands.pop();
+  int depth;
+  return popOperand(depth);
 }
 
 exprNode* exprExpressionParser::compile(const textString& text) {
@@ -195,12 +198,19 @@ int exprExpressionParser::pushOperator(int code) {
   return 1;
 }
 
-int exprExpressionParser::pushOperand(exprNode* node) {
-  if (!m_operands.push(node)) {
+int exprExpressionParser::pushOperand(exprNode* node, int depth) {
+  if (depth > depthLimit || !m_operands.push(node)) {
     delete node;
     return 0;
   }
+  m_depths.push_back(depth);
   return 1;
+}
+
+exprNode* exprExpressionParser::popOperand(int& depth) {
+  depth = m_depths.back();
+  m_depths.pop_back();
+  return m_operands.pop();
 }
 
 // Completes the newest waiting operator or conditional with its operands
@@ -208,6 +218,8 @@ int exprExpressionParser::pushOperand(exprNode* node) {
 int exprExpressionParser::reduce() {
   if (m_operators.isEmpty()) return 0;
   exprNode* top = m_operators.pop();
+  int depth = 0;
+  int operandDepth;
   if (top->isKind(exprNode::kindOperator)) {
     auto* op = static_cast<exprOperator*>(top);
     if (op->isPrefix()) {
@@ -215,14 +227,15 @@ int exprExpressionParser::reduce() {
         delete top;
         return 0;
       }
-      op->setLeft(m_operands.pop());
+      op->setLeft(popOperand(depth));
     } else {
       if (m_operands.count() < 2) {
         delete top;
         return 0;
       }
-      op->setRight(m_operands.pop());
-      op->setLeft(m_operands.pop());
+      op->setRight(popOperand(depth));
+      op->setLeft(popOperand(operandDepth));
+      depth = std::max(depth, operandDepth);
     }
   } else if (top->isKind(exprNode::kindConditional)) {
     if (m_operands.count() < 3) {
@@ -230,17 +243,34 @@ int exprExpressionParser::reduce() {
       return 0;
     }
     auto* conditional = static_cast<exprConditional*>(top);
-    conditional->setElse(m_operands.pop());
-    conditional->setThen(m_operands.pop());
-    conditional->setCondition(m_operands.pop());
+    conditional->setElse(popOperand(depth));
+    conditional->setThen(popOperand(operandDepth));
+    depth = std::max(depth, operandDepth);
+    conditional->setCondition(popOperand(operandDepth));
+    depth = std::max(depth, operandDepth);
   } else {
     delete top;
     return 0;
   }
-  return pushOperand(top);
+  return pushOperand(top, depth + 1);
 }
 
 int exprExpressionParser::action(int n) {
+  // The reductions, the most frequent actions, read no token.
+  switch (n) {
+    case 20: return reduce();
+    case 21: {
+      if (m_prefixed.empty()) return 0;
+      const bool prefixed = m_prefixed.back() != 0;
+      m_prefixed.pop_back();
+      return prefixed ? reduce() : 1;
+    }
+    case 22:
+      m_prefixed.push_back(m_prefixJustRead ? 1 : 0);
+      m_prefixJustRead = false;
+      return 1;
+    default: break;
+  }
   const exprToken* newest = token(0);
   const int code = newest ? newest->code : -1;
   switch (n) {
@@ -263,16 +293,16 @@ int exprExpressionParser::action(int n) {
       return pushOperator(code == tokenSubtract ? exprOperator::opNegate : exprOperator::opNot);
     case 8:
       if (!newest) return 0;
-      return pushOperand(new exprIdentifier(newest->text.c_str()));
+      return pushOperand(new exprIdentifier(newest->text.c_str()), 1);
     case 9:
       if (!newest) return 0;
       if (newest->text.find('.') != std::string::npos)
-        return pushOperand(new exprReal(realLiteral(newest->text)));
-      return pushOperand(new exprInteger(integerLiteral(newest->text)));
+        return pushOperand(new exprReal(realLiteral(newest->text)), 1);
+      return pushOperand(new exprInteger(integerLiteral(newest->text)), 1);
     case 10:
       if (!newest) return 0;
-      return pushOperand(new exprString(textString(newest->text.c_str())));
-    case 11: return pushOperand(new exprBoolean(code == tokenTrue ? 1 : 0));
+      return pushOperand(new exprString(textString(newest->text.c_str())), 1);
+    case 11: return pushOperand(new exprBoolean(code == tokenTrue ? 1 : 0), 1);
     case 12: {
       auto* node = new exprConditional(nullptr, nullptr, nullptr);
       if (!m_operators.push(node)) {
@@ -289,29 +319,20 @@ int exprExpressionParser::action(int n) {
       } catch (const exprException&) {
         return 0;
       }
-      return pushOperand(call);
+      return pushOperand(call, 1);
     }
     case 14: {
       if (m_operands.count() < 2) return 0;
-      exprNode* argument = m_operands.pop();
+      int argumentDepth;
+      exprNode* argument = popOperand(argumentDepth);
       auto* call = dynamic_cast<exprLibraryCall*>(*m_operands.first());
-      if (!call || !call->addArgument(argument)) {
+      if (!call || argumentDepth + 1 > depthLimit || !call->addArgument(argument)) {
         delete argument;
         return 0;
       }
+      m_depths.back() = std::max(m_depths.back(), argumentDepth + 1);
       return 1;
     }
-    case 20: return reduce();
-    case 21: {
-      if (m_prefixed.empty()) return 0;
-      const bool prefixed = m_prefixed.back() != 0;
-      m_prefixed.pop_back();
-      return prefixed ? reduce() : 1;
-    }
-    case 22:
-      m_prefixed.push_back(m_prefixJustRead ? 1 : 0);
-      m_prefixJustRead = false;
-      return 1;
     default: return 1;
   }
 }

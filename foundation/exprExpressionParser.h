@@ -68,15 +68,23 @@ public:
 
   int action(int n) override;
 
+  // Trees deeper than this are refused (exprException 0): evaluating and
+  // deleting a tree recurse once per level, and a text such as a sum of a
+  // hundred thousand terms would otherwise exhaust the stack.
+  static constexpr int depthLimit = 10000;
+
 private:
   exprNode* compileText(const textString& text);
   void emptyStacks();
   int reduce();
   int pushOperator(int code);
-  int pushOperand(exprNode* node);
+  int pushOperand(exprNode* node, int depth);
+  exprNode* popOperand(int& depth);
 
   exprExpressionScanner m_scanner;
   lxList<exprNode*> m_operands;
+  // The depth of the subtree of each node on the operand stack, top last.
+  std::vector<int> m_depths;
   lxList<exprNode*> m_operators;
   // One entry per UNARY being read: whether it began with a prefix
   // operator. Pushed right after the optional prefix, popped at its end.

@@ -1,7 +1,9 @@
 #include "exprOperator.h"
 
 #include "exprException.h"
+#include "exprIdentifier.h"
 #include "exprValue.h"
+#include "exprVariables.h"
 
 #include <cstdint>
 #include <limits>
@@ -25,109 +27,170 @@ std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
 }
 std::int32_t wrapNegate(std::int32_t a) { return wrap(0u - static_cast<std::uint32_t>(a)); }
 
-std::int32_t integerOf(const exprValue* v) { return static_cast<const exprInteger*>(v)->value(); }
-double realOf(const exprValue* v) { return static_cast<const exprReal*>(v)->value(); }
-std::int32_t booleanOf(const exprValue* v) { return static_cast<const exprBoolean*>(v)->value(); }
-const textString& stringOf(const exprValue* v) { return static_cast<const exprString*>(v)->text(); }
+// An operand's value: either read in place (a literal of the tree, a value
+// of the table) or made by evaluating the operand, and then owned here.
+struct operand {
+  valuePtr owned;
+  const exprValue* value = nullptr;
 
-// The result of a comparison or a logical operator. A boolean operand is
-// reused for it, which saves an allocation.
-exprValue* booleanResult(valuePtr& left, int truth) {
-  if (left->isType(exprValue::typeBoolean)) {
-    static_cast<exprBoolean*>(left.get())->setValue(truth ? 1 : 0);
-    return left.release();
+  // The value as an exception's own: the owned one, or a copy.
+  exprValue* handOver() {
+    if (owned) return owned.release();
+    return value ? value->clone() : nullptr;
+  }
+  std::int32_t integer() const { return static_cast<const exprInteger*>(value)->value(); }
+  double real() const { return static_cast<const exprReal*>(value)->value(); }
+  std::int32_t boolean() const { return static_cast<const exprBoolean*>(value)->value(); }
+  const textString& string() const { return static_cast<const exprString*>(value)->text(); }
+};
+
+[[noreturn]] void fail(int code, operand& left, operand& right) {
+  exprValue* first = left.handOver();
+  exprValue* second;
+  try {
+    second = right.handOver();
+  } catch (...) {
+    delete first;
+    throw;
+  }
+  throw exprException(code, first, second);
+}
+
+[[noreturn]] void undefined(operand& left, operand& right) {
+  fail(exprException::undefinedForType, left, right);
+}
+
+// The results. An operand value of the result's type that belongs to this
+// evaluation is reused for it, which saves an allocation.
+exprValue* integerResult(operand& left, operand& right, std::int32_t v) {
+  operand& reuse = left.owned ? left : right;
+  if (reuse.owned) {
+    static_cast<exprInteger*>(reuse.owned.get())->setValue(v);
+    return reuse.owned.release();
+  }
+  return new exprInteger(v);
+}
+
+exprValue* realResult(operand& left, operand& right, double v) {
+  operand& reuse = left.owned ? left : right;
+  if (reuse.owned) {
+    static_cast<exprReal*>(reuse.owned.get())->setValue(v);
+    return reuse.owned.release();
+  }
+  return new exprReal(v);
+}
+
+exprValue* booleanResult(operand& left, operand& right, bool truth) {
+  operand& reuse = left.owned ? left : right;
+  if (reuse.owned && reuse.owned->isType(exprValue::typeBoolean)) {
+    static_cast<exprBoolean*>(reuse.owned.get())->setValue(truth ? 1 : 0);
+    return reuse.owned.release();
   }
   return new exprBoolean(truth ? 1 : 0);
 }
 
-[[noreturn]] void undefined(valuePtr& left, valuePtr& right) {
-  throw exprException(exprException::undefinedForType, left.release(), right.release());
+exprValue* stringResult(operand& left, operand& right, textString&& text) {
+  operand& reuse = left.owned ? left : right;
+  if (reuse.owned) {
+    static_cast<exprString*>(reuse.owned.get())->setValue(text);
+    return reuse.owned.release();
+  }
+  return new exprString(static_cast<textString&&>(text));
 }
 
-exprValue* integerOperation(std::int32_t code, valuePtr& left, valuePtr& right) {
-  const std::int32_t a = integerOf(left.get());
-  const std::int32_t b = integerOf(right.get());
-  std::int32_t result;
+exprValue* integerOperation(std::int32_t code, operand& left, operand& right) {
+  const std::int32_t a = left.integer();
+  const std::int32_t b = right.integer();
   switch (code) {
-    case exprOperator::opAdd: result = wrapAdd(a, b); break;
-    case exprOperator::opSubtract: result = wrapSubtract(a, b); break;
-    case exprOperator::opMultiply: result = wrapMultiply(a, b); break;
+    case exprOperator::opAdd: return integerResult(left, right, wrapAdd(a, b));
+    case exprOperator::opSubtract: return integerResult(left, right, wrapSubtract(a, b));
+    case exprOperator::opMultiply: return integerResult(left, right, wrapMultiply(a, b));
     case exprOperator::opDivide:
       // Division by zero and the most negative number divided by -1 have no
       // 32-bit quotient.
       if (b == 0 || (b == -1 && a == std::numeric_limits<std::int32_t>::min()))
         undefined(left, right);
-      result = a / b;
-      break;
-    case exprOperator::opEqual: return booleanResult(left, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, a != b);
-    case exprOperator::opLess: return booleanResult(left, a < b);
-    case exprOperator::opLessEqual: return booleanResult(left, a <= b);
-    case exprOperator::opGreater: return booleanResult(left, a > b);
-    case exprOperator::opGreaterEqual: return booleanResult(left, a >= b);
+      return integerResult(left, right, a / b);
+    case exprOperator::opEqual: return booleanResult(left, right, a == b);
+    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
+    case exprOperator::opLess: return booleanResult(left, right, a < b);
+    case exprOperator::opLessEqual: return booleanResult(left, right, a <= b);
+    case exprOperator::opGreater: return booleanResult(left, right, a > b);
+    case exprOperator::opGreaterEqual: return booleanResult(left, right, a >= b);
     default: undefined(left, right);
   }
-  static_cast<exprInteger*>(left.get())->setValue(result);
-  return left.release();
 }
 
-exprValue* realOperation(std::int32_t code, valuePtr& left, valuePtr& right) {
-  const double a = realOf(left.get());
-  const double b = realOf(right.get());
-  double result;
+exprValue* realOperation(std::int32_t code, operand& left, operand& right) {
+  const double a = left.real();
+  const double b = right.real();
   switch (code) {
-    case exprOperator::opAdd: result = a + b; break;
-    case exprOperator::opSubtract: result = a - b; break;
-    case exprOperator::opMultiply: result = a * b; break;
-    case exprOperator::opDivide: result = a / b; break;
-    // IEEE comparisons: a NaN is unequal to everything and neither less nor
-    // greater than anything.
-    case exprOperator::opEqual: return booleanResult(left, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, a != b);
-    case exprOperator::opLess: return booleanResult(left, a < b);
-    case exprOperator::opLessEqual: return booleanResult(left, a <= b);
-    case exprOperator::opGreater: return booleanResult(left, a > b);
-    case exprOperator::opGreaterEqual: return booleanResult(left, a >= b);
+    case exprOperator::opAdd: return realResult(left, right, a + b);
+    case exprOperator::opSubtract: return realResult(left, right, a - b);
+    case exprOperator::opMultiply: return realResult(left, right, a * b);
+    case exprOperator::opDivide: return realResult(left, right, a / b);
+    // IEEE comparisons: a NaN is unequal to everything, itself included,
+    // and neither less nor greater than anything.
+    case exprOperator::opEqual: return booleanResult(left, right, a == b);
+    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
+    case exprOperator::opLess: return booleanResult(left, right, a < b);
+    case exprOperator::opLessEqual: return booleanResult(left, right, a <= b);
+    case exprOperator::opGreater: return booleanResult(left, right, a > b);
+    case exprOperator::opGreaterEqual: return booleanResult(left, right, a >= b);
     default: undefined(left, right);
   }
-  static_cast<exprReal*>(left.get())->setValue(result);
-  return left.release();
 }
 
-exprValue* booleanOperation(std::int32_t code, valuePtr& left, valuePtr& right) {
-  const std::int32_t a = booleanOf(left.get());
-  const std::int32_t b = booleanOf(right.get());
+exprValue* booleanOperation(std::int32_t code, operand& left, operand& right) {
+  const std::int32_t a = left.boolean();
+  const std::int32_t b = right.boolean();
   switch (code) {
-    case exprOperator::opAnd: return booleanResult(left, a != 0 && b != 0);
-    case exprOperator::opOr: return booleanResult(left, a != 0 || b != 0);
+    case exprOperator::opAnd: return booleanResult(left, right, a != 0 && b != 0);
+    case exprOperator::opOr: return booleanResult(left, right, a != 0 || b != 0);
     // Booleans compare by their stored numbers.
-    case exprOperator::opEqual: return booleanResult(left, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, a != b);
+    case exprOperator::opEqual: return booleanResult(left, right, a == b);
+    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
     default: undefined(left, right);
   }
 }
 
-exprValue* stringOperation(std::int32_t code, valuePtr& left, valuePtr& right) {
-  const textString& a = stringOf(left.get());
-  const textString& b = stringOf(right.get());
+exprValue* stringOperation(std::int32_t code, operand& left, operand& right) {
+  const textString& a = left.string();
+  const textString& b = right.string();
   switch (code) {
-    case exprOperator::opAdd:
-      if (b.length() == 0) return left.release();
-      if (a.length() == 0) return right.release();
-      static_cast<exprString*>(left.get())->setValue(a + b);
-      return left.release();
-    case exprOperator::opEqual: return booleanResult(left, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, a != b);
-    case exprOperator::opLess: return booleanResult(left, a < b);
-    case exprOperator::opGreater: return booleanResult(left, a > b);
+    case exprOperator::opAdd: return stringResult(left, right, a + b);
+    case exprOperator::opEqual: return booleanResult(left, right, a == b);
+    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
+    case exprOperator::opLess: return booleanResult(left, right, a < b);
+    case exprOperator::opGreater: return booleanResult(left, right, a > b);
     default: undefined(left, right);
   }
+}
+
+bool isLanguageType(std::int32_t type) {
+  return type >= exprValue::typeInteger && type <= exprValue::typeString;
 }
 
 }  // namespace
 
+exprOperator::operandForm exprOperator::formOf(const exprNode* operand) {
+  if (!operand) return formEvaluated;
+  if (operand->isKind(kindValue)) {
+    // Only the language's own values evaluate to a copy of themselves.
+    return isLanguageType(static_cast<const exprValue*>(operand)->type()) ? formLiteral
+                                                                           : formEvaluated;
+  }
+  if (dynamic_cast<const exprIdentifier*>(operand)) return formVariable;
+  return formEvaluated;
+}
+
 exprOperator::exprOperator(int code, exprNode* left, exprNode* right)
-    : exprNode(kindOperator), m_code(code), m_left(left), m_right(right) {}
+    : exprNode(kindOperator),
+      m_code(code),
+      m_left(left),
+      m_right(right),
+      m_leftForm(formOf(left)),
+      m_rightForm(formOf(right)) {}
 
 exprOperator::~exprOperator() {
   delete m_left;
@@ -137,29 +200,55 @@ exprOperator::~exprOperator() {
 void exprOperator::setLeft(exprNode* left) {
   if (left != m_left) delete m_left;
   m_left = left;
+  m_leftForm = formOf(left);
 }
 
 void exprOperator::setRight(exprNode* right) {
   if (right != m_right) delete m_right;
   m_right = right;
+  m_rightForm = formOf(right);
 }
+
+namespace {
+
+// Reads an operand by its form. A variable is read in place unless its
+// value is of a type the language does not know, which is evaluated (its
+// copy gives null) just as an identifier evaluates it.
+void fetch(exprNode* node, bool literal, bool variable, exprVariables* context, operand& out) {
+  if (literal) {
+    out.value = static_cast<const exprValue*>(node);
+    return;
+  }
+  if (variable) {
+    const exprValue* bound =
+        context ? context->getVariable(static_cast<exprIdentifier*>(node)->name()) : nullptr;
+    if (!bound) throw exprException(exprException::unboundIdentifier, node, nullptr);
+    if (isLanguageType(bound->type())) {
+      out.value = bound;
+      return;
+    }
+  }
+  out.owned.reset(node->evaluate(context));
+  out.value = out.owned.get();
+}
+
+}  // namespace
 
 exprValue* exprOperator::evaluate(exprVariables* context) {
   if (isPrefix()) return evaluatePrefix(context);
   if (!m_left || !m_right) throw exprException(exprException::missingOperand, this, nullptr);
 
-  // Both operands are evaluated before either is looked at; the left value
-  // dies with this frame when the right operand throws.
-  valuePtr left(m_left->evaluate(context));
-  valuePtr right(m_right->evaluate(context));
-  if (!left || !right)
-    throw exprException(exprException::missingOperand, left.release(), right.release());
-  if (left->type() != right->type())
-    throw exprException(exprException::typesDiffer, left.release(), right.release());
+  // Both operands are read before either is looked at; a left value made
+  // here dies with this frame when the right operand throws.
+  operand left, right;
+  fetch(m_left, m_leftForm == formLiteral, m_leftForm == formVariable, context, left);
+  fetch(m_right, m_rightForm == formLiteral, m_rightForm == formVariable, context, right);
+  if (!left.value || !right.value) fail(exprException::missingOperand, left, right);
+  if (left.value->type() != right.value->type()) fail(exprException::typesDiffer, left, right);
 
-  // Each operation either returns one operand reused as the result (the
-  // unique pointers delete the other) or throws with both.
-  switch (left->type()) {
+  // Each operation returns its result (possibly an operand value of this
+  // evaluation, reused) or throws with both values.
+  switch (left.value->type()) {
     case exprValue::typeInteger: return integerOperation(m_code, left, right);
     case exprValue::typeReal: return realOperation(m_code, left, right);
     case exprValue::typeBoolean: return booleanOperation(m_code, left, right);
@@ -170,24 +259,16 @@ exprValue* exprOperator::evaluate(exprVariables* context) {
 
 exprValue* exprOperator::evaluatePrefix(exprVariables* context) {
   if (!m_left) throw exprException(exprException::missingOperand, this, nullptr);
-  valuePtr value(m_left->evaluate(context));
-  if (!value) throw exprException(exprException::missingOperand, nullptr, nullptr);
+  operand value, none;
+  fetch(m_left, m_leftForm == formLiteral, m_leftForm == formVariable, context, value);
+  if (!value.value) throw exprException(exprException::missingOperand, nullptr, nullptr);
 
   if (m_code == opNegate) {
-    if (value->isType(exprValue::typeInteger)) {
-      auto* integer = static_cast<exprInteger*>(value.get());
-      integer->setValue(wrapNegate(integer->value()));
-      return value.release();
-    }
-    if (value->isType(exprValue::typeReal)) {
-      auto* real = static_cast<exprReal*>(value.get());
-      real->setValue(-real->value());
-      return value.release();
-    }
-  } else if (value->isType(exprValue::typeBoolean)) {
-    auto* boolean = static_cast<exprBoolean*>(value.get());
-    boolean->setValue(boolean->value() == 0 ? 1 : 0);
-    return value.release();
+    if (value.value->isType(exprValue::typeInteger))
+      return integerResult(value, none, wrapNegate(value.integer()));
+    if (value.value->isType(exprValue::typeReal)) return realResult(value, none, -value.real());
+  } else if (value.value->isType(exprValue::typeBoolean)) {
+    return booleanResult(value, none, value.boolean() == 0);
   }
-  throw exprException(exprException::undefinedForType, value.release(), nullptr);
+  fail(exprException::undefinedForType, value, none);
 }

@@ -52,11 +52,20 @@ public:
   int isPrefix() const { return (m_code == opNegate || m_code == opNot) ? 1 : 0; }
 
 private:
+  // How an operand is read. A literal is read where it stands in the tree
+  // and a variable where it stands in the table; only other operands make a
+  // new value. So a comparison of a variable with a literal allocates just
+  // its result.
+  enum operandForm : std::int8_t { formEvaluated, formLiteral, formVariable };
+  static operandForm formOf(const exprNode* operand);
+
   exprValue* evaluatePrefix(exprVariables* context);
 
   std::int32_t m_code;
   exprNode* m_left;
   exprNode* m_right;
+  operandForm m_leftForm;
+  operandForm m_rightForm;
 };
 
 #endif

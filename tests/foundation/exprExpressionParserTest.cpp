@@ -96,6 +96,23 @@ TEST_F(ExprGrammar, LongTokensAreKeptWhole) {
   EXPECT_EQ(outcome(parser, ("\"" + text + "\"").c_str()), "s:" + text);
 }
 
+TEST_F(ExprGrammar, LongAndDeepTextsFailCleanly) {
+  auto sum = [](int terms) {
+    std::string text = "1";
+    for (int i = 1; i < terms; ++i) text += "+1";
+    return text;
+  };
+  EXPECT_EQ(outcome(parser, sum(5000).c_str()), "i:5000");
+  // Too deep to evaluate on the stack: refused, not crashed.
+  EXPECT_EQ(outcome(parser, sum(200000).c_str()), "E0");
+  std::string nested;
+  for (int i = 0; i < 3000; ++i) nested += "-(";
+  nested += "1";
+  for (int i = 0; i < 3000; ++i) nested += ")";
+  EXPECT_EQ(outcome(parser, nested.c_str()), "E0");
+  EXPECT_EQ(outcome(parser, "-(-(-(1)))"), "i:-1");
+}
+
 TEST_F(ExprGrammar, TheTreeHasTheShapeOfTheText) {
   exprNode* tree = parser.compile("a - b * c ? u : -v");
   ASSERT_TRUE(tree->isKind(exprNode::kindConditional));
