@@ -133,11 +133,10 @@ class Vanonet : public exprParser, public lxGraph {
   std::unordered_map<const VanonetVertex*, VertexNode*> m_vertexIndex;
   std::unordered_map<const VanonetEdge*, EdgeNode*> m_edgeIndex;
 
-  // Reading state: the first vertex read with each number, whether a vertex
-  // was given an attribute "__ID__" of its own, and the line where an
-  // action stopped the read.
+  // Reading state: the first vertex read with each number (it stands for
+  // the temporary "__ID__" numbers, which need no attribute), and the line
+  // where an action stopped the read.
   std::unordered_map<std::int32_t, VanonetVertex*> m_vertexNumbers;
-  bool m_readHiddenId = false;
   int m_stopLine = 1;
 };
 

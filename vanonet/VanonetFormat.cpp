@@ -35,11 +35,6 @@ namespace {
 constexpr int trueCode = 4;
 constexpr int falseCode = 5;
 
-const textString& hiddenIdName() {
-  static const textString name("__ID__");
-  return name;
-}
-
 // The C library's atoi of a number token (an optional "-", digits, an
 // optional "." and digits): the digits before the "." read as a decimal
 // integer. A value beyond the 32-bit range gives the nearest end of it
@@ -206,7 +201,6 @@ int Vanonet::load(const textString& fileName) {
   const char* name = fileName.text() != nullptr ? fileName.text() : "";
   m_currentElement = nullptr;
   m_vertexNumbers.clear();
-  m_readHiddenId = false;
   m_stopLine = 1;
 
   char context[6 + 16 + 1] = "";
@@ -216,14 +210,10 @@ int Vanonet::load(const textString& fileName) {
   m_currentElement = nullptr;
   std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_vertexNumbers);
   m_vectorValues.clear();
-  if (read) {
-    // The file may give a vertex an "__ID__" of its own, which the read
-    // drops like its own temporary numbers.
-    if (m_readHiddenId)
-      for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
-        (*v)->removeAttribute(hiddenIdName());
-    return 1;
-  }
+  // The vertex numbers were kept beside the graph, so no vertex carries a
+  // temporary "__ID__" (and a file cannot give one: a name begins with a
+  // letter).
+  if (read) return 1;
   reportReadError(fileName, stop, context);
   return 0;
 }
@@ -261,7 +251,6 @@ int Vanonet::stopReading() {
 int Vanonet::addReadAttribute(lxAttribute* attribute) {
   std::unique_ptr<lxAttribute> owned(attribute);
   if (m_currentElement == nullptr) return stopReading();
-  if (owned->name() == hiddenIdName()) m_readHiddenId = true;
   // A second attribute of a name is dropped; the first one stays.
   if (m_currentElement->addAttribute(owned.get())) owned.release();
   return 1;

@@ -1,0 +1,485 @@
+#include "Vanonet.h"
+
+#include "lxAttribute.h"
+#include "recordingMessageStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+class VanonetFormat : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/vanonetFormatXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    m_dir = pattern;
+    zeltoTestMessages.clear();
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + m_dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream out(path(name), std::ios::binary);
+    out << text;
+    return path(name);
+  }
+
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  // Loads the text into g; the result of load.
+  int loadText(Vanonet& g, const std::string& text) {
+    return g.load(textString(write("in.graph", text).c_str()));
+  }
+
+  std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
+
+  std::string m_dir;
+};
+
+// ---------------------------------------------------------------------------
+// Writing
+
+TEST_F(VanonetFormat, EmptyGraphIsWrittenAsFourLines) {
+  Vanonet g;
+  ASSERT_EQ(g.save(textString(path("empty.graph").c_str())), 1);
+  EXPECT_EQ(read(path("empty.graph")), "directed graph\n{\n\n}\n");
+}
+
+TEST_F(VanonetFormat, WrittenLayout) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  a->setLabel(textString("start"));
+  a->addAttribute(new lxBooleanAttribute(textString("on"), 1));
+  a->addAttribute(new lxBooleanAttribute(textString("off"), 2));
+  a->addAttribute(new lxIntegerAttribute(textString("n"), -12));
+  a->addAttribute(new lxRealAttribute(textString("w"), 0.5));
+  a->addAttribute(new lxStringAttribute(textString("s"), textString("two words")));
+  vector<double> position(3);
+  position[0] = 1;
+  position[1] = -2.25;
+  position[2] = 100;
+  a->addAttribute(new lxVectorAttribute(textString("position"), position));
+  a->addAttribute(new lxIntegerAttribute(textString("__ID__"), 9));
+  VanonetEdge* plain = g.addEdge(a, b);
+  (void)plain;
+  VanonetEdge* labelled = g.addEdge(b, a);
+  labelled->setLabel(textString("back"));
+  labelled->addAttribute(new lxRealAttribute(textString("cost"), -3));
+  VanonetEdge* hidden = g.addEdge(b, b);
+  hidden->addAttribute(new lxIntegerAttribute(textString("__var__"), 1));
+
+  ASSERT_EQ(g.save(textString(path("g.graph").c_str())), 1);
+  EXPECT_EQ(read(path("g.graph")),
+            "directed graph\n"
+            "{\n"
+            "\n"
+            "\tvertex 1 {\n"
+            "\t\tlabel start\n"
+            "\t\tboolean on = true\n"
+            "\t\tboolean off = false\n"
+            "\t\tinteger n = -12\n"
+            "\t\treal w = 0.5\n"
+            "\t\tstring s = \"two words\"\n"
+            "\t\tvector position = (1 -2.25 100)\n"
+            "\t}\n"
+            "\n"
+            "\tvertex 2 {\n"
+            "\t}\n"
+            "\n"
+            "\n"
+            "\tedge 1 -> 2\n"
+            "\n"
+            "\tedge 2 -> 1\n"
+            "\t{\n"
+            "\t\tlabel back\n"
+            "\t\treal cost = -3\n"
+            "\t}\n"
+            "\n"
+            "\tedge 2 -> 2\n"
+            "\t{\n"
+            "\t}\n"
+            "}\n");
+}
+
+// Each real is written without an exponent and reads back as the same
+// double; what "%g" writes exactly keeps its short form.
+TEST_F(VanonetFormat, RealsReadBackExactly) {
+  struct Case {
+    double value;
+    const char* text;  // the expected text, or null: only the round trip
+  };
+  const Case cases[] = {
+      {0.5, "0.5"},          {2.25, "2.25"},       {100, "100"},
+      {-3, "-3"},            {0, "0"},             {0.0001, "0.0001"},
+      {123456, "123456"},    {1e6, "1000000"},     {1234567, "1234567"},
+      {1e-5, "0.00001"},     {0.1, "0.1"},         {1.0 / 3, "0.3333333333333333"},
+      {0.1 + 0.2, nullptr},  {-1e300, nullptr},    {1.7976931348623157e308, nullptr},
+      {5e-324, nullptr},     {2.2250738585072014e-308, nullptr},
+      {-0.0, "-0"},          {3.141592653589793, "3.141592653589793"},
+  };
+  Vanonet g;
+  for (const Case& c : cases) {
+    VanonetVertex* v = g.addVertex();
+    v->addAttribute(new lxRealAttribute(textString("r"), c.value));
+    v->addAttribute(new lxVectorAttribute(textString("v"), vector<double>(2, c.value)));
+  }
+  const std::string file = path("reals.graph");
+  ASSERT_EQ(g.save(textString(file.c_str())), 1);
+  const std::string text = read(file);
+  for (const char* exponent : {"e+", "e-", "inf", "nan"})
+    EXPECT_EQ(text.find(exponent), std::string::npos) << text;
+  for (const Case& c : cases)
+    if (c.text != nullptr) {
+      EXPECT_NE(text.find(std::string("real r = ") + c.text + "\n"), std::string::npos)
+          << c.text;
+      EXPECT_NE(text.find(std::string("vector v = (") + c.text + " " + c.text + ")"),
+                std::string::npos)
+          << c.text;
+    }
+
+  Vanonet back;
+  ASSERT_EQ(back.load(textString(file.c_str())), 1);
+  ASSERT_EQ(back.vertexCount(), static_cast<int>(std::size(cases)));
+  int i = 0;
+  for (VanonetVertex** v = back.vertices().first(); v; v = back.vertices().next(), ++i) {
+    auto* r = static_cast<lxRealAttribute*>((*v)->findAttribute(textString("r")));
+    auto* w = static_cast<lxVectorAttribute*>((*v)->findAttribute(textString("v")));
+    ASSERT_NE(r, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(r->value(), cases[i].value) << i;
+    EXPECT_EQ(std::signbit(r->value()), std::signbit(cases[i].value)) << i;
+    EXPECT_EQ(w->value()[1], cases[i].value) << i;
+  }
+}
+
+TEST_F(VanonetFormat, FilesWrittenWithExponentFreeShortRealsStillRead) {
+  Vanonet g;
+  ASSERT_EQ(loadText(g,
+                     "directed graph {\n"
+                     "vertex 1 { real r = 0.333333 vector position = (1 2.5 -0.000123) }\n"
+                     "}\n"),
+            1);
+  auto* r = static_cast<lxRealAttribute*>(
+      (*g.vertices().first())->findAttribute(textString("r")));
+  EXPECT_EQ(r->value(), 0.333333);
+}
+
+TEST_F(VanonetFormat, UnwritableRealsFailAndLeaveTheFile) {
+  for (double bad : {NAN, INFINITY, -INFINITY}) {
+    for (bool asVector : {false, true}) {
+      const std::string file = write("old.graph", "old content");
+      Vanonet g;
+      VanonetVertex* v = g.addVertex();
+      if (asVector)
+        v->addAttribute(new lxVectorAttribute(textString("p"), vector<double>(3, bad)));
+      else
+        g.addEdge(v, v)->addAttribute(new lxRealAttribute(textString("r"), bad));
+      EXPECT_EQ(g.save(textString(file.c_str())), 0);
+      EXPECT_EQ(read(file), "old content");
+    }
+  }
+}
+
+TEST_F(VanonetFormat, SaveFailures) {
+  Vanonet g;
+  g.addVertex();
+  EXPECT_EQ(g.save(textString(path("missing/dir/g.graph").c_str())), 0);
+  EXPECT_EQ(g.save(textString()), 0);
+  // A full disk: the write fails when the file is flushed or closed.
+  if (access("/dev/full", W_OK) == 0) {
+    EXPECT_EQ(g.save(textString("/dev/full")), 0);
+  }
+  // A graph with an edge whose end is no longer one of its vertices.
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  g.addEdge(a, b);
+  g.deleteVertex(b);
+  const std::string file = write("old.graph", "old");
+  EXPECT_EQ(g.save(textString(file.c_str())), 0);
+  EXPECT_EQ(read(file), "old");
+  EXPECT_TRUE(messages().empty());
+}
+
+// ---------------------------------------------------------------------------
+// Round trip
+
+TEST_F(VanonetFormat, SaveAndLoadRoundTrip) {
+  Vanonet g;
+  std::vector<VanonetVertex*> v;
+  for (int i = 0; i < 6; ++i) v.push_back(g.addVertex());
+  v[0]->setLabel(textString("first"));
+  v[2]->setLabel(textString("Third_3"));
+  v[1]->addAttribute(new lxBooleanAttribute(textString("b"), 1));
+  v[1]->addAttribute(new lxIntegerAttribute(textString("i"), -2147483647 - 1));
+  v[1]->addAttribute(new lxRealAttribute(textString("r"), 6.02214076e23));
+  v[1]->addAttribute(new lxStringAttribute(textString("s"), textString("with \\\" quote % and tab\t")));
+  vector<double> p(3);
+  p[0] = 0.1;
+  p[1] = -1e-9;
+  p[2] = 12345678.9;
+  v[1]->addAttribute(new lxVectorAttribute(textString("position"), p));
+  v[4]->addAttribute(new lxStringAttribute(textString("empty"), textString()));
+  g.addEdge(v[5], v[0])->setLabel(textString("e"));
+  g.addEdge(v[0], v[5]);
+  g.addEdge(v[0], v[5])->addAttribute(new lxIntegerAttribute(textString("k"), 3));
+  g.addEdge(v[3], v[3])->addAttribute(new lxBooleanAttribute(textString("loop"), 0));
+  g.addEdge(v[3], v[3]);
+
+  const std::string file = path("round.graph");
+  ASSERT_EQ(g.save(textString(file.c_str())), 1);
+  Vanonet back;
+  ASSERT_EQ(back.load(textString(file.c_str())), 1) << messages()[0];
+  ASSERT_EQ(back.vertexCount(), g.vertexCount());
+  ASSERT_EQ(back.edgeCount(), g.edgeCount());
+
+  std::vector<VanonetVertex*> original, copy;
+  for (VanonetVertex** p = g.vertices().first(); p; p = g.vertices().next()) original.push_back(*p);
+  for (VanonetVertex** p = back.vertices().first(); p; p = back.vertices().next()) copy.push_back(*p);
+  auto sameElement = [](lxElement* a, lxElement* b) {
+    EXPECT_EQ(a->label() == b->label(), 1);
+    ASSERT_EQ(a->attributes().count(), b->attributes().count());
+    for (int i = 0; i < a->attributes().count(); ++i)
+      EXPECT_EQ(lxAttributesEqual(*a->attributes().at(i), *b->attributes().at(i)), 1) << i;
+  };
+  auto index = [](const std::vector<VanonetVertex*>& all, VanonetVertex* x) {
+    return std::find(all.begin(), all.end(), x) - all.begin();
+  };
+  for (std::size_t i = 0; i < original.size(); ++i) sameElement(original[i], copy[i]);
+  for (int i = 0; i < g.edgeCount(); ++i) {
+    VanonetEdge* a = *g.edges().at(i);
+    VanonetEdge* b = *back.edges().at(i);
+    sameElement(a, b);
+    EXPECT_EQ(index(original, a->source()), index(copy, b->source()));
+    EXPECT_EQ(index(original, a->target()), index(copy, b->target()));
+  }
+  EXPECT_EQ(copy[0]->outDegree(), 2);
+  EXPECT_EQ(copy[3]->inDegree(), 2);
+
+  // Saving the read graph writes the same text again.
+  ASSERT_EQ(back.save(textString(path("again.graph").c_str())), 1);
+  EXPECT_EQ(read(path("again.graph")), read(file));
+}
+
+TEST_F(VanonetFormat, LongLabelsAndStringsReadBackWhole) {
+  Vanonet g;
+  VanonetVertex* v = g.addVertex();
+  std::string label(100000, 'q');
+  label[0] = 'L';
+  std::string value(100000, 'x');
+  v->setLabel(textString(label.c_str()));
+  v->addAttribute(new lxStringAttribute(textString("s"), textString(value.c_str())));
+  const std::string file = path("long.graph");
+  ASSERT_EQ(g.save(textString(file.c_str())), 1);
+  Vanonet back;
+  ASSERT_EQ(back.load(textString(file.c_str())), 1);
+  VanonetVertex* w = *back.vertices().first();
+  EXPECT_EQ(std::string(w->label().text()), label);
+  auto* s = static_cast<lxStringAttribute*>(w->findAttribute(textString("s")));
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(std::string(s->value().text()), value);
+}
+
+// ---------------------------------------------------------------------------
+// Reading
+
+TEST_F(VanonetFormat, NumbersNeedNotBeOrderedOrDistinct) {
+  Vanonet g;
+  ASSERT_EQ(loadText(g,
+                     "directed graph named\n"
+                     "{ % a comment\n vertex 3 vertex -4 { label minus } vertex 3 { label again }\n"
+                     "  edge 3 -> 3 edge -4 -> 3 }\n"),
+            1);
+  ASSERT_EQ(g.vertexCount(), 3);
+  VanonetVertex* first = *g.vertices().at(0);
+  VanonetVertex* minus = *g.vertices().at(1);
+  VanonetVertex* again = *g.vertices().at(2);
+  EXPECT_EQ(minus->label() == textString("minus"), 1);
+  EXPECT_EQ(first->inDegree(), 2);
+  EXPECT_EQ(first->outDegree(), 1);
+  EXPECT_EQ(again->inDegree(), 0);
+  EXPECT_EQ(minus->hasEdgeTo(first), 1);
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+    EXPECT_EQ((*v)->findAttribute(textString("__ID__")), nullptr);
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(VanonetFormat, ValuesAreConvertedLikeAtoiAndAtof) {
+  Vanonet g;
+  ASSERT_EQ(loadText(g,
+                     "directed graph {\n"
+                     "vertex 1.5 { integer i = 2.9 real r = 3 string s = \"a\\\"b\\\\\" }\n"
+                     "vertex 99999999999999999999 { integer big = -99999999999999999999 }\n"
+                     "edge 1 -> 1\n"
+                     "edge 99999999999 -> 2147483647 }"),
+            1);
+  VanonetVertex* v = *g.vertices().at(0);
+  EXPECT_EQ(static_cast<lxIntegerAttribute*>(v->findAttribute(textString("i")))->value(), 2);
+  EXPECT_EQ(static_cast<lxRealAttribute*>(v->findAttribute(textString("r")))->value(), 3.0);
+  // Backslash pairs stay as two characters.
+  EXPECT_EQ(std::string(static_cast<lxStringAttribute*>(v->findAttribute(textString("s")))
+                            ->value().text()),
+            "a\\\"b\\\\");
+  VanonetVertex* w = *g.vertices().at(1);
+  EXPECT_EQ(static_cast<lxIntegerAttribute*>(w->findAttribute(textString("big")))->value(),
+            -2147483647 - 1);
+  EXPECT_EQ(v->hasEdgeTo(v), 1);
+  EXPECT_EQ(w->hasEdgeTo(w), 1);
+}
+
+TEST_F(VanonetFormat, FirstAttributeOfANameStays) {
+  Vanonet g;
+  ASSERT_EQ(loadText(g,
+                     "directed graph {\n"
+                     "vertex 1 { integer x = 1 real x = 2 }\n"
+                     "vertex 7\n"
+                     "edge 1 -> 7 { string x = \"a\" boolean x = false } }"),
+            1);
+  VanonetVertex* v = *g.vertices().at(0);
+  ASSERT_EQ(v->attributes().count(), 1);
+  EXPECT_EQ(v->findAttribute(textString("x"))->getType(), lxIntegerType);
+  EXPECT_EQ(v->hasEdgeTo(*g.vertices().at(1)), 1);
+  VanonetEdge* e = *g.edges().first();
+  ASSERT_EQ(e->attributes().count(), 1);
+  EXPECT_EQ(e->findAttribute(textString("x"))->getType(), lxStringType);
+}
+
+TEST_F(VanonetFormat, ALoadStartsFromAnEmptyGraph) {
+  Vanonet g;
+  g.addVertex();
+  ASSERT_EQ(loadText(g, "directed graph { vertex 1 } trailing text is not read"), 1);
+  EXPECT_EQ(g.vertexCount(), 1);
+  ASSERT_EQ(loadText(g, "directed graph { }"), 1);
+  EXPECT_EQ(g.isEmpty(), 1);
+}
+
+TEST_F(VanonetFormat, MissingEdgeEndsAreReported) {
+  Vanonet g;
+  const std::string file = write("e.graph",
+                                 "directed graph\n{\n vertex 1\n edge 1 -> 7\n}\n");
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Vertex with number '7' not found!!!",
+                            "File '" + file + "' contains errors near position -1 in line 5",
+                            "Dump '' !!!"}));
+  messages().clear();
+  EXPECT_EQ(loadText(g, "directed graph { edge 8 -> 9 }"), 0);
+  ASSERT_EQ(messages().size(), 4u);
+  EXPECT_EQ(messages()[0], "Vertex with number '8' not found!!!");
+  EXPECT_EQ(messages()[1], "Vertex with number '9' not found!!!");
+}
+
+TEST_F(VanonetFormat, SyntaxErrorsGivePositionLineAndDump) {
+  Vanonet g;
+  const std::string file = write("s.graph",
+                                 "directed graph\n{\n\tvertex 1\n\tvertex x\r\n}\n");
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  // The walk passes the blank after "vertex" and stops at the x, offset 35
+  // in line 4.
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 35 in line 4",
+                            "Dump 'ertex x\\r\\n}\\n' !!!"}));
+}
+
+TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
+  Vanonet g;
+  const std::string file = path("none.graph");
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 0 in line 1",
+                            "Dump '' !!!"}));
+}
+
+// Texts that do not read: each gives the two report lines and a clean
+// failure (the sanitizers check for leaks and bad accesses).
+TEST_F(VanonetFormat, MalformedInputsFailCleanly) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7919 + 13) % 256);
+  const std::string valid =
+      "directed graph g {\n vertex 1 { label a integer n = 1 real r = 2.5 string s = \"t\""
+      " vector v = (1 2 3) boolean b = true }\n vertex 2\n edge 1 -> 2 { label e }\n}\n";
+  const std::vector<std::string> inputs = {
+      "",
+      "directed",
+      "directed  graph { }",
+      "Directed graph { }",
+      "directed graph { edge 1 -> 1 }",
+      "directed graph { vertex 1 edge 1 -> 1 vertex 2 }",
+      "directed graph { vertex 1 { real r = 1e5 } }",
+      "directed graph { vertex 1 { real r = +5 } }",
+      "directed graph { vertex 1 { vector v = () } }",
+      "directed graph { vertex 1 { label * } }",
+      "directed graph { vertex 1 { boolean b = yes } }",
+      "directed graph { vertex 1 { string s = \"open } }",
+      "directed graph { vertex 1 { label a label b } }",
+      "directed graph { vertex 1 % no closing brace",
+      "directed graph { vertex 1. }",
+      "directed graph { vertex - }",
+      "directed graph {{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{{ }}}}",
+      std::string("directed graph {") + std::string(100000, '{'),
+      "directed graph { vertex 1 { vector v = (" + std::string(100000, '(') + ") } }",
+      std::string("directed graph { vertex 1 \0 }", 30),
+      binary,
+      "directed graph { vertex " + std::string(5000, '9') + " edge 1 -> 1 }",
+      "directed graph { vertex 1 { real r = " + std::string(5000, '7') + "." +
+          std::string(5000, '1') + "e } }",
+      "directed graph { vertex 1 { label " + std::string(100000, 'a') + "- } }",
+  };
+  std::vector<std::string> all = inputs;
+  for (std::size_t cut = 1; cut + 1 < valid.size(); cut += 7) all.push_back(valid.substr(0, cut));
+
+  for (const std::string& text : all) {
+    Vanonet g;
+    messages().clear();
+    EXPECT_EQ(loadText(g, text), 0) << text.substr(0, 80);
+    ASSERT_GE(messages().size(), 2u) << text.substr(0, 80);
+    const std::string& last = messages().back();
+    EXPECT_EQ(last.rfind("Dump '", 0), 0u) << last;
+    EXPECT_EQ(last.size() >= 5 ? last.substr(last.size() - 5) : last, "' !!!");
+    EXPECT_EQ(messages()[messages().size() - 2].rfind("File '", 0), 0u);
+  }
+  // The untouched text reads.
+  Vanonet g;
+  EXPECT_EQ(loadText(g, valid), 1);
+}
+
+TEST_F(VanonetFormat, HugeInputsReadInReasonableTime) {
+  // A 10 MB single line: one comment, then the graph.
+  std::string comment = "% " + std::string(10 * 1024 * 1024, 'c') + "\n";
+  Vanonet g;
+  EXPECT_EQ(loadText(g, "directed graph " + comment + "{ vertex 1 }"), 1);
+  // A 10 MB label on one line reads whole.
+  std::string line = "directed graph { vertex 1 { label L" + std::string(10 * 1024 * 1024, 'x') + " } }";
+  EXPECT_EQ(loadText(g, line), 1);
+  EXPECT_EQ((*g.vertices().first())->label().length(), 10 * 1024 * 1024 + 1);
+  // A long line of vertex clauses.
+  std::string many = "directed graph {";
+  while (many.size() < 2 * 1024 * 1024) many += " vertex 1";
+  EXPECT_EQ(loadText(g, many + " }"), 1);
+  EXPECT_GT(g.vertexCount(), 200000);
+  // A number with 5,000 digits as a real value reads as an infinite value,
+  // which a save refuses rather than writing a file that does not read.
+  EXPECT_EQ(loadText(g, "directed graph { vertex 1 { real r = " + std::string(5000, '9') + " } }"), 1);
+  EXPECT_EQ(g.save(textString(path("inf.graph").c_str())), 0);
+}
+
+}  // namespace
