@@ -93,10 +93,16 @@ std::int32_t integerLiteral(const std::string& digits) {
 }
 
 // The decimal value of a real literal (digits, ".", digits), the nearest
-// double, independent of the locale.
+// double, independent of the locale. Beyond the range of doubles it is an
+// infinity; below it, zero.
 double realLiteral(const std::string& text) {
   double value = 0.0;
-  std::from_chars(text.data(), text.data() + text.size(), value);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (result.ec == std::errc::result_out_of_range) {
+    const std::size_t dot = text.find('.');
+    const bool large = text.find_first_not_of('0') < dot;
+    value = large ? std::numeric_limits<double>::infinity() : 0.0;
+  }
   return value;
 }
 

@@ -94,6 +94,8 @@ TEST_F(ExprGrammar, LongTokensAreKeptWhole) {
   parser.setVariable(name.c_str(), new exprInteger(42));
   EXPECT_EQ(outcome(parser, (name + " + 1").c_str()), "i:43");
   EXPECT_EQ(outcome(parser, ("\"" + text + "\"").c_str()), "s:" + text);
+  EXPECT_EQ(outcome(parser, (std::string(400, '9') + ".5").c_str()), "r:inf");
+  EXPECT_EQ(outcome(parser, ("0." + std::string(400, '0') + "1").c_str()), "r:0");
 }
 
 TEST_F(ExprGrammar, LongAndDeepTextsFailCleanly) {
