@@ -19,6 +19,25 @@ void Cache::freeWindow() {
   m_window = nullptr;
   m_windowStart = -1;
   m_windowFill = -1;
+  updateFast();
+}
+
+void Cache::updateFast() {
+  if (m_text != nullptr) {
+    m_fast = reinterpret_cast<const unsigned char*>(m_text);
+    m_fastStart = 0;
+    m_fastEnd = m_size;
+  } else if (m_file != nullptr && m_window != nullptr && m_windowStart >= 0 &&
+             m_windowFill > 0) {
+    m_fast = m_window;
+    m_fastStart = m_windowStart;
+    m_fastEnd = m_windowFill < m_size - m_windowStart ? m_windowStart + m_windowFill
+                                                      : m_size;
+  } else {
+    m_fast = nullptr;
+    m_fastStart = 0;
+    m_fastEnd = 0;
+  }
 }
 
 int Cache::open(const char* fileName) {
@@ -45,6 +64,7 @@ int Cache::open(const char* fileName) {
   m_windowFill =
       static_cast<std::int32_t>(std::fread(m_window, 1, m_windowSize, file));
   m_windowStart = 0;
+  updateFast();
   return 1;
 }
 
@@ -63,18 +83,20 @@ int Cache::setText(const char* text) {
   m_size = length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
   m_position = 0;
   freeWindow();
+  updateFast();
   ++m_generation;
   return 1;
 }
 
 void Cache::detachText() {
   m_text = nullptr;
+  updateFast();
   ++m_generation;
 }
 
 char Cache::nextCharSlow() {
   if (m_text != nullptr) {
-    if (m_position < m_size) return m_text[m_position++];
+    if (m_position >= 0 && m_position < m_size) return m_text[m_position++];
     return 0;
   }
   // No open file (never opened, closed, or a text detached): the end.
@@ -94,6 +116,7 @@ char Cache::nextCharSlow() {
         std::fread(m_window, 1, m_windowSize, m_file));
     m_windowStart = m_position;
     off = 0;
+    updateFast();
     // Nothing could be read although the length said otherwise (the file
     // shrank, or a read error): answer the end instead of stale bytes.
     if (m_windowFill <= 0) return 0;
@@ -123,19 +146,12 @@ void Cache::appendText(int from, int to, std::string& out) {
   if (to > m_size) to = m_size;
   setPosition(from);
   if (from >= to) return;
-  if (m_text != nullptr) {
-    out.append(m_text + from, static_cast<std::size_t>(to - from));
-    m_position = to;
-    return;
-  }
-  // Within the window: one copy, up to a zero byte if there is one.
-  const std::int32_t off = from - m_windowStart;
-  if (m_file != nullptr && m_windowStart >= 0 && off >= 0 &&
-      to - m_windowStart <= m_windowFill) {
-    const unsigned char* begin = m_window + off;
+  // Within the text or the window: one copy (a file may hold a zero byte,
+  // which ends the copy).
+  if (from >= m_fastStart && to <= m_fastEnd) {
+    const unsigned char* begin = m_fast + (from - m_fastStart);
     const std::size_t count = static_cast<std::size_t>(to - from);
-    const void* zero = std::memchr(begin, 0, count);
-    if (zero == nullptr) {
+    if (m_text != nullptr || std::memchr(begin, 0, count) == nullptr) {
       out.append(reinterpret_cast<const char*>(begin), count);
       m_position = to;
       return;

@@ -36,30 +36,16 @@ public:
   // The character at the position, which then advances by one; 0 at and
   // after the end, without advancing.
   char nextChar() {
-    if (m_text != nullptr) {
-      if (m_position < m_size) return m_text[m_position++];
-      return 0;
-    }
-    const std::int32_t off = m_position - m_windowStart;
-    if (m_position >= 0 && m_position < m_size && off >= 0 &&
-        off < m_windowFill) {
-      ++m_position;
-      return static_cast<char>(m_window[off]);
-    }
+    if (m_position >= m_fastStart && m_position < m_fastEnd)
+      return static_cast<char>(m_fast[m_position++ - m_fastStart]);
     return nextCharSlow();
   }
 
   // The byte at the position (0 to 255) without moving, or -1 where
   // nextChar would answer the end without advancing.
   int peekByte() {
-    if (m_text != nullptr)
-      return m_position < m_size
-                 ? static_cast<unsigned char>(m_text[m_position])
-                 : -1;
-    const std::int32_t off = m_position - m_windowStart;
-    if (m_position >= 0 && m_position < m_size && off >= 0 &&
-        off < m_windowFill)
-      return m_window[off];
+    if (m_position >= m_fastStart && m_position < m_fastEnd)
+      return m_fast[m_position - m_fastStart];
     const std::int32_t p = m_position;
     const char c = nextCharSlow();
     if (m_position == p) return -1;
@@ -96,6 +82,8 @@ public:
 private:
   char nextCharSlow();
   void freeWindow();
+  // Points the fast path at the text, or at the window's valid bytes.
+  void updateFast();
 
   std::FILE* m_file = nullptr;
   std::int32_t m_size = 0;
@@ -106,6 +94,11 @@ private:
   std::int32_t m_windowSize;
   const char* m_text = nullptr;
   unsigned m_generation = 0;
+  // The characters of offsets m_fastStart up to m_fastEnd are m_fast[0...]:
+  // the text in text mode, the window's bytes within the size in file mode.
+  const unsigned char* m_fast = nullptr;
+  std::int32_t m_fastStart = 0;
+  std::int32_t m_fastEnd = 0;
 };
 
 #endif

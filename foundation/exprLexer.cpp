@@ -226,6 +226,76 @@ bool exprTokenSpecification::factor(exprSyntaxReader& r, part& out) {
   return false;
 }
 
+namespace {
+
+// The bytes that an elementary node of a token rule reads when it matches
+// (the end of the input is no byte and matches no node).
+void consumedBytes(const exprSyntaxNode* n, std::bitset<256>& set) {
+  switch (n->kind) {
+  case 1:
+    if (!n->text.empty()) set.set(static_cast<unsigned char>(n->text[0]));
+    break;
+  case 2:
+    for (int b = 0; b < 256; ++b) {
+      const signed char s = static_cast<signed char>(b);
+      if (n->lo <= s && s <= n->hi) set.set(static_cast<std::size_t>(b));
+    }
+    break;
+  case 3:
+    for (int b = 1; b < 256; ++b)
+      if (static_cast<signed char>(b) != n->lo) set.set(static_cast<std::size_t>(b));
+    break;
+  case 4:
+    for (int b = 32; b < 128; ++b) set.set(static_cast<std::size_t>(b));
+    break;
+  case 5:
+    set |= n->set;
+    break;
+  }
+}
+
+} // namespace
+
+// Makes the graphs cheaper to walk without changing what they match: a
+// node that reads one character becomes a byte set; a set whose
+// alternative is a set with the same successor takes it in (trying one
+// after the other reads the same character and goes to the same place); a
+// reference to a rule that is only alternatives of single characters
+// becomes the set of that rule.
+void exprTokenSpecification::optimise() {
+  for (exprSyntaxNode& n : nodes()) {
+    if (n.kind == 2 || n.kind == 3 || n.kind == 4 ||
+        (n.kind == 1 && n.text.size() == 1)) {
+      std::bitset<256> set;
+      consumedBytes(&n, set);
+      n.set = set;
+      n.kind = 5;
+    }
+  }
+  bool changed = true;
+  while (changed) {
+    changed = false;
+    for (exprSyntaxNode& n : nodes()) {
+      if (n.kind == 5 && n.alternative != nullptr && n.alternative->kind == 5 &&
+          n.alternative->successor == n.successor && n.alternative != &n) {
+        n.set |= n.alternative->set;
+        n.alternative = n.alternative->alternative;
+        changed = true;
+      }
+      if (n.kind == 0) {
+        const exprSyntaxNode* body = n.rule->first;
+        if (body != nullptr && body->kind == 5 && body->successor == nullptr &&
+            body->alternative == nullptr) {
+          n.set = body->set;
+          n.kind = 5;
+          n.rule = nullptr;
+          changed = true;
+        }
+      }
+    }
+  }
+}
+
 // For every class: which first bytes can let it match, and whether it can
 // match without reading. A class is tried only where its first byte can
 // occur or where it may match empty, which gives the same results as trying
@@ -239,26 +309,6 @@ void exprTokenSpecification::analyse() {
     first[&h];
     nullable[&h] = false;
   }
-  auto consumes = [](const exprSyntaxNode* n, byteSet& set) {
-    switch (n->kind) {
-    case 1:
-      if (!n->text.empty()) set.set(static_cast<unsigned char>(n->text[0]));
-      break;
-    case 2:
-      for (int b = 0; b < 256; ++b) {
-        const signed char s = static_cast<signed char>(b);
-        if (n->lo <= s && s <= n->hi) set.set(static_cast<std::size_t>(b));
-      }
-      break;
-    case 3:
-      for (int b = 1; b < 256; ++b)
-        if (static_cast<signed char>(b) != n->lo) set.set(static_cast<std::size_t>(b));
-      break;
-    case 4:
-      for (int b = 32; b < 128; ++b) set.set(static_cast<std::size_t>(b));
-      break;
-    }
-  };
   bool changed = true;
   while (changed) {
     changed = false;
@@ -284,7 +334,7 @@ void exprTokenSpecification::analyse() {
         } else if (n->kind == 1 && n->text.empty()) {
           matchesEmpty = true;
         } else {
-          consumes(n, set);
+          consumedBytes(n, set);
         }
         todo.push_back(n->alternative);
         if (matchesEmpty) {
@@ -332,6 +382,7 @@ exprTokenSpecification::compiled(const char* text) {
   auto spec = std::make_shared<exprTokenSpecification>();
   if (spec->compile(text) && spec->m_classes.size() < 65536) {
     spec->m_ok = true;
+    spec->optimise();
     spec->analyse();
   } else {
     spec = std::make_shared<exprTokenSpecification>();
@@ -430,10 +481,18 @@ int exprLexer::walkRule(const exprRuleHeader* rule) {
       if (!result) source.setPosition(start);
       break;
     }
-    default: {
+    case 4: {
       const int start = source.getPosition();
       const signed char c = static_cast<signed char>(source.nextChar());
       result = c >= 32;
+      if (!result) source.setPosition(start);
+      break;
+    }
+    default: {
+      const int start = source.getPosition();
+      const char c = source.nextChar();
+      result = node->set.test(static_cast<unsigned char>(c)) &&
+               (c != 0 || source.getPosition() != start);
       if (!result) source.setPosition(start);
       break;
     }

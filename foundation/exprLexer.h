@@ -2,6 +2,7 @@
 #define EXPR_LEXER_H
 
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -29,7 +30,9 @@ struct exprRuleHeader;
 
 // One node of a syntax graph. Kinds in token rules: 0 reference to a rule,
 // 1 literal (the empty text matches without reading), 2 range lo..hi,
-// 3 any character but lo, 4 any printable character. Kinds in grammars:
+// 3 any character but lo, 4 any printable character, and 5, which the
+// compiler makes of alternatives of single characters: one byte of `set`
+// (the end of the input never matches). Kinds in grammars:
 // 0 reference to a production, 1 literal, 2 semantic action `number`,
 // 3 token class `text` (resolved to its code `number` when `known`).
 struct exprSyntaxNode {
@@ -42,6 +45,7 @@ struct exprSyntaxNode {
   bool known = false;
   int number = 0;
   const exprRuleHeader* rule = nullptr;
+  std::bitset<256> set;
 };
 
 // Header of a token rule or grammar production: its name, its body's entry
@@ -93,6 +97,9 @@ public:
   void repetition(part& e);
 
   const std::deque<exprRuleHeader>& headers() const { return m_headers; }
+
+protected:
+  std::deque<exprSyntaxNode>& nodes() { return m_nodes; }
 
 private:
   std::deque<exprSyntaxNode> m_nodes;
@@ -164,6 +171,7 @@ private:
   bool expression(exprSyntaxReader& r, part& out);
   bool term(exprSyntaxReader& r, part& out);
   bool factor(exprSyntaxReader& r, part& out);
+  void optimise();
   void analyse();
 
   bool m_ok = false;

@@ -237,10 +237,11 @@ const exprToken* exprParser::token(int i) const {
   return m_scanner != nullptr ? m_scanner->token(i) : nullptr;
 }
 
-void exprParser::skipBlanks() {
-  int b;
-  while ((b = m_source.peekByte()) == ' ' || b == '\t' || b == '\n' || b == '\r')
-    m_source.nextChar();
+void exprParser::startWalk() {
+  m_scanner->attach(&m_source);
+  m_codesResolved = m_scanner->specification() == m_grammar->tokens.get();
+  m_nonBlankAt = -1;
+  m_nonBlankGeneration = m_source.generation() - 1;
 }
 
 // The walk: state 1 the last node matched, 0 it did not, -1 an action
@@ -254,7 +255,16 @@ void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
   }
   const exprSyntaxNode* node = production->first;
   while (node != nullptr) {
-    skipBlanks();
+    // Pass over blanks, unless this was done at this very offset already.
+    if (m_source.getPosition() != m_nonBlankAt ||
+        m_source.generation() != m_nonBlankGeneration) {
+      int b;
+      while ((b = m_source.peekByte()) == ' ' || b == '\t' || b == '\n' ||
+             b == '\r')
+        m_source.nextChar();
+      m_nonBlankAt = m_source.getPosition();
+      m_nonBlankGeneration = m_source.generation();
+    }
     switch (node->kind) {
     case 0:
       walk(node->rule, state, depth + 1);
@@ -306,8 +316,7 @@ int exprParser::parseFile(const char* fileName, int before, int after,
   } guard{m_source, m_scanner};
   int state = 0;
   if (m_scanner != nullptr && m_grammar != nullptr && m_grammar->start != nullptr) {
-    m_scanner->attach(&m_source);
-    m_codesResolved = m_scanner->specification() == m_grammar->tokens.get();
+    startWalk();
     walk(m_grammar->start, state, 0);
   }
   if (state == 0 || state == -2) {
@@ -334,8 +343,7 @@ int exprParser::parseText(const char* text) {
   } guard{m_source};
   if (m_scanner == nullptr || m_grammar == nullptr || m_grammar->start == nullptr)
     return 0;
-  m_scanner->attach(&m_source);
-  m_codesResolved = m_scanner->specification() == m_grammar->tokens.get();
+  startWalk();
   int state = 0;
   walk(m_grammar->start, state, 0);
   return state == 1 ? 1 : 0;

@@ -66,7 +66,7 @@ public:
 
 private:
   void walk(const exprRuleHeader* production, int& state, int depth);
-  void skipBlanks();
+  void startWalk();
 
   Cache m_source;
   exprLexer* m_scanner;
@@ -74,6 +74,10 @@ private:
   // 1 while the scanner uses the specification the grammar was resolved
   // against, so that token classes are matched by their precomputed code.
   bool m_codesResolved = false;
+  // The offset (and source generation) where blanks were last passed over:
+  // a non-blank character or the end, so no need to look again.
+  int m_nonBlankAt = -1;
+  unsigned m_nonBlankGeneration = 0;
 };
 
 #endif

@@ -6,8 +6,10 @@
 
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -575,4 +577,373 @@ TEST(exprParser, CompiledGrammarIsSharedAndParsersWorkOnManyThreads) {
     });
   for (std::thread& th : threads) th.join();
   EXPECT_EQ(failures.load(), 0);
+}
+
+namespace {
+
+// A plain second reading of the token-specification notation and of the
+// scanning rules, without any of the scanner's shortcuts (shared compiled
+// graphs, byte sets, first-byte dispatch, reuse of the last scan), to check
+// that the scanner answers exactly as the rules say.
+namespace reference {
+
+struct rule;
+struct node {
+  node* successor = nullptr;
+  node* alternative = nullptr;
+  int kind = 1;
+  std::string text;
+  rule* target = nullptr;
+};
+struct rule {
+  std::string name;
+  int code = 0;
+  node* first = nullptr;
+};
+struct piece {
+  node* entry;
+  node* altEnd;
+  std::vector<node*> exits;
+};
+
+class spec {
+public:
+  explicit spec(const char* t) : t_(t) { ok = compile(); }
+  bool ok;
+  std::vector<rule*> classes;
+
+  rule* find(const std::string& name) {
+    for (rule& r : rules_)
+      if (r.name == name) return &r;
+    return nullptr;
+  }
+
+private:
+  char ch() const { return t_[i_]; }
+  void next() {
+    if (t_[i_]) ++i_;
+  }
+  static bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+  static bool nameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+  void blanks() {
+    while (blank(ch())) next();
+  }
+  void blanksAfterItem() {
+    if (ch() == ' ' || ch() == '\t' || ch() == '\n') blanks();
+  }
+  std::string name() {
+    std::string n;
+    while (nameChar(ch())) {
+      n += ch();
+      next();
+    }
+    return n;
+  }
+  rule* get(const std::string& n) {
+    if (rule* r = find(n)) return r;
+    rules_.push_back(rule{n, 0, nullptr});
+    return &rules_.back();
+  }
+  node* make(int kind) {
+    nodes_.emplace_back();
+    nodes_.back().kind = kind;
+    return &nodes_.back();
+  }
+  bool compile() {
+    for (;;) {
+      blanks();
+      rule* r;
+      if (ch() == '.') break;
+      if (ch() == '$') {
+        next();
+        std::string n = name();
+        next();
+        blanks();
+        if (ch() != ':') return false;
+        next();
+        blanks();
+        int code = 0;
+        while (ch() >= '0' && ch() <= '9') {
+          code = code * 10 + (ch() - '0');
+          next();
+        }
+        blanksAfterItem();
+        if (ch() != '=') return false;
+        r = get(n);
+        r->code = code;
+        classes.push_back(r);
+      } else if (nameChar(ch())) {
+        r = get(name());
+        next();
+        blanks();
+        if (ch() != '=') return false;
+      } else {
+        return false;
+      }
+      next();
+      blanks();
+      piece body;
+      if (!expression(body) || ch() != '.') return false;
+      next();
+      r->first = body.entry;
+    }
+    for (rule& r : rules_)
+      if (!r.first) return false;
+    return true;
+  }
+  bool expression(piece& e) {
+    if (!term(e)) return false;
+    while (ch() == '|') {
+      next();
+      blanks();
+      piece t;
+      if (!term(t)) return false;
+      e.altEnd->alternative = t.entry;
+      e.altEnd = t.altEnd;
+      e.exits.insert(e.exits.end(), t.exits.begin(), t.exits.end());
+    }
+    return true;
+  }
+  bool term(piece& t) {
+    if (!factor(t)) return false;
+    while ((ch() >= 'A' && ch() <= 'Z') || ch() == '"' || ch() == '(' || ch() == '[' ||
+           ch() == '{' || ch() == '<') {
+      piece f;
+      if (!factor(f)) return false;
+      for (node* x : t.exits) x->successor = f.entry;
+      t.exits = f.exits;
+    }
+    return true;
+  }
+  bool factor(piece& f) {
+    node* n;
+    if (nameChar(ch())) {
+      n = make(0);
+      n->target = get(name());
+    } else if (ch() == '"') {
+      next();
+      std::string s;
+      bool range = false, negation = false;
+      for (;;) {
+        char c = ch();
+        if (!c) return false;
+        next();
+        if (c == '"') break;
+        if (c == '\\' || c == '-' || c == '#') {
+          range |= c == '-';
+          negation |= c == '#';
+          c = ch();
+          if (!c) return false;
+          next();
+        }
+        s += c;
+      }
+      if (s == "$CHAR$") {
+        n = make(4);
+      } else if (range) {
+        n = make(2);
+        n->text = s + std::string(2, '\0');
+      } else if (negation) {
+        n = make(3);
+        n->text = s + std::string(1, '\0');
+      } else {
+        n = make(1);
+        n->text = s;
+      }
+    } else if (ch() == '(' || ch() == '[' || ch() == '{') {
+      const char open = ch();
+      next();
+      blanks();
+      if (!expression(f)) return false;
+      if (ch() != (open == '(' ? ')' : open == '[' ? ']' : '}')) return false;
+      next();
+      blanks();
+      if (open == '(') return true;
+      if (open == '{')
+        for (node* x : f.exits) x->successor = f.entry;
+      node* empty = make(1);
+      f.altEnd->alternative = empty;
+      f.altEnd = empty;
+      if (open == '[')
+        f.exits.push_back(empty);
+      else
+        f.exits = {empty};
+      return true;
+    } else {
+      return false;
+    }
+    blanksAfterItem();
+    f = piece{n, n, {n}};
+    return true;
+  }
+
+  const char* t_;
+  std::size_t i_ = 0;
+  std::deque<node> nodes_;
+  std::deque<rule> rules_;
+};
+
+// Scanning over a text, as the rules say it, character by character.
+class scanner {
+public:
+  scanner(spec& s, const std::string& in) : s_(s), in_(in) {}
+  std::size_t pos = 0;
+  std::vector<std::pair<std::string, int>> history;
+
+  int match(const std::string& className) {
+    std::size_t p = pos;
+    int code = scan();
+    while (code == 0) {
+      p = pos;
+      code = scan();
+    }
+    rule* r = s_.find(className);
+    bool isClass = false;
+    for (rule* c : s_.classes) isClass |= c == r;
+    if (!isClass || code != r->code) {
+      pos = p;
+      return 0;
+    }
+    history.emplace_back(text_, code);
+    return code;
+  }
+
+private:
+  char get() {
+    if (pos < in_.size()) return in_[pos++];
+    return 0;
+  }
+  int scan() {
+    while (pos < in_.size() && (in_[pos] == 9 || in_[pos] == 10 || in_[pos] == 13 || in_[pos] == 32))
+      ++pos;
+    const std::size_t start = pos;
+    for (rule* c : s_.classes) {
+      pos = start;
+      text_.clear();
+      if (walk(c)) return c->code;
+    }
+    pos = start;
+    return -1;
+  }
+  int walk(rule* r) {
+    int result = 0;
+    for (node* n = r->first; n; n = result ? n->successor : n->alternative) {
+      const std::size_t start = pos;
+      const std::size_t had = text_.size();
+      if (n->kind == 0) {
+        result = walk(n->target);
+        continue;
+      }
+      if (n->kind == 1) {
+        result = 1;
+        for (char c : n->text)
+          if (get() != c) result = 0;
+        // Reading stops at the first difference; the position goes back.
+        if (!result) pos = start;
+        else text_ += n->text;
+        continue;
+      }
+      const signed char c = static_cast<signed char>(get());
+      if (n->kind == 2)
+        result = static_cast<signed char>(n->text[0]) <= c && c <= static_cast<signed char>(n->text[1]);
+      else if (n->kind == 3)
+        result = c != 0 && c != static_cast<signed char>(n->text[0]);
+      else
+        result = c >= 32;
+      if (result) text_ += static_cast<char>(c);
+      else {
+        pos = start;
+        text_.resize(had);
+      }
+    }
+    return result;
+  }
+  spec& s_;
+  const std::string& in_;
+  std::string text_;
+};
+
+} // namespace reference
+
+// Texts made of the pieces the system's languages are written with.
+std::string randomInput(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "vertex", "edge", "label", "integer", "real", "string", "vector", "boolean",
+      "true", "false", "directed graph", "directed graphrule", "interface",
+      "left-hand side", "right-hand side", "application condition", "module",
+      "end", "if", "then", "else", "while", "do", "apply", "once", "times",
+      "as long as possible", "transformation unit", "realized by", "graph class",
+      "vertices", "edges", "labeled", "unlabeled", "not", "template", "iffy",
+      "x1", "a_b", "A.b.c", "12", "-3", "4.5", "6.", "-", "->", "<->", "<", "<=",
+      "|", "||", "&&", "!", "!=", "=", "==", "?", ":", "*", "@", "$(lib.f)", "$(",
+      "(", ")", "[", "]", "{", "}", ",", ";", ".", "\"", "\\", "\\\"", "\\]", "\\)",
+      "%", "% note", " ", "  ", "\t", "\n", "\r\n", "\xc3\xa9", "\x7f", "~",
+      "a", "b", "c", "d", "e", "x", "y", "p", "q", "r", "z", "_", "\xff", "\x80"};
+  std::string text;
+  const int n = static_cast<int>(random() % 25);
+  for (int i = 0; i < n; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+} // namespace
+
+// Specifications that exercise what the system's own do not: alternatives
+// with different continuations, classes that match empty, failed references
+// that keep what they read, ranges over bytes of 128 and above.
+const char* const oddTokens =
+    "$COMMENT : 0 = \"%\" {\"$CHAR$\"}."
+    "$AB : 1 = \"a\" \"b\" | \"c\" \"d\" | \"e\"."
+    "$NOTA : 3 = \"#a\" {\"#a\"}."
+    "$WORD : 4 = L1 {L1 | \"_\" | D} [\".\" D]."
+    "$HIGH : 5 = \"\xc3-\xff\" {\"\x80-\xff\"}."
+    "$REF : 6 = (R | \"q\") \"z\"."
+    "$OPT : 2 = [\"x\"] | \"y\"."
+    "R = \"p\" \"r\"."
+    "L1 = \"a-c\" | \"x\" | Y."
+    "Y = \"y\"."
+    "D = \"0-9\"..";
+const char* const oddTokens2 =
+    "$ANY : 1 = \"$CHAR$\" {\"$CHAR$\" | \"\t\"} | \"\n\" \"\n\"."
+    "$EMPTY : 2 = {\"#%\" \"%\"}..";
+
+TEST_F(parserFiles, ScannerAnswersAsThePlainRulesSay) {
+  std::mt19937 random(20240611);
+  std::vector<language> specs = languages();
+  specs.push_back({"odd", nullptr, oddTokens, nullptr, nullptr});
+  specs.push_back({"odd2", nullptr, oddTokens2, nullptr, nullptr});
+  for (const language& l : specs) {
+    reference::spec plain(l.tokens);
+    ASSERT_TRUE(plain.ok) << l.name;
+    std::vector<std::string> names{"NOSUCH", "CHARS", "COMMENT"};
+    for (reference::rule* c : plain.classes) names.push_back(c->name);
+    for (int round = 0; round < 400; ++round) {
+      const std::string input = randomInput(random);
+      std::vector<std::string> asked;
+      for (int i = 0; i < 40; ++i) asked.push_back(names[random() % names.size()]);
+      // Over the text in memory, and over a file read through a small window.
+      const std::string path = write("input", input);
+      for (int window : {1024, 3}) {
+        Cache source(window);
+        if (window == 1024)
+          source.setText(input.c_str());
+        else
+          ASSERT_EQ(source.open(path.c_str()), 1);
+        exprLexer lexer;
+        lexer.compileTokens(l.tokens);
+        lexer.attach(&source);
+        reference::scanner expected(plain, input);
+        for (const std::string& name : asked) {
+          const int code = expected.match(name);
+          ASSERT_EQ(lexer.matchTokenClass(name.c_str()), code)
+              << l.name << " asked " << name << " in [" << input << "]";
+          ASSERT_EQ(source.getPosition(), static_cast<int>(expected.pos))
+              << l.name << " asked " << name << " in [" << input << "]";
+          if (code != 0) {
+            ASSERT_EQ(lexer.token(0)->text, expected.history.back().first);
+          }
+        }
+        source.close();
+      }
+    }
+  }
 }
