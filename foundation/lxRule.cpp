@@ -6,6 +6,16 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
+
+// What one binding gives a variable: a value of the expression language in
+// the making, so that a binding already in the table can take it in place.
+struct lxBinding {
+  std::int32_t type;  // the expression language's type number
+  std::int32_t number;
+  double real;
+  const textString* text;
+};
 
 namespace {
 
@@ -14,38 +24,84 @@ const textString& markerName() {
   return name;
 }
 
-// A value of the expression language for an attribute, or null for a vector
-// (or an attribute whose class does not match its code), which no condition
-// can name.
-exprValue* valueOf(const lxAttribute* a) {
+// The binding for an attribute; false for a vector (no condition can name
+// one) and for an attribute whose class does not match its code.
+bool bindingOf(const lxAttribute* a, lxBinding& b) {
   switch (a->getType()) {
     case lxBooleanType:
-      if (auto* b = dynamic_cast<const lxBooleanAttribute*>(a))
-        return new exprBoolean(b->value());
+      if (auto* v = dynamic_cast<const lxBooleanAttribute*>(a)) {
+        b = {exprValue::typeBoolean, v->value(), 0.0, nullptr};
+        return true;
+      }
       break;
     case lxIntegerType:
-      if (auto* i = dynamic_cast<const lxIntegerAttribute*>(a))
-        return new exprInteger(i->value());
+      if (auto* v = dynamic_cast<const lxIntegerAttribute*>(a)) {
+        b = {exprValue::typeInteger, v->value(), 0.0, nullptr};
+        return true;
+      }
       break;
     case lxRealType:
-      if (auto* r = dynamic_cast<const lxRealAttribute*>(a))
-        return new exprReal(r->value());
+      if (auto* v = dynamic_cast<const lxRealAttribute*>(a)) {
+        b = {exprValue::typeReal, 0, v->value(), nullptr};
+        return true;
+      }
       break;
     case lxStringType:
-      if (auto* s = dynamic_cast<const lxStringAttribute*>(a))
-        return new exprString(s->value());
+      if (auto* v = dynamic_cast<const lxStringAttribute*>(a)) {
+        b = {exprValue::typeString, 0, 0.0, &v->value()};
+        return true;
+      }
       break;
     default:
       break;
   }
-  return nullptr;
+  return false;
 }
 
-// Binds the value under the name; a value the table refuses (the name is
-// bound to another type in this pass) is deleted.
-void bind(exprVariables* table, const std::string& name, exprValue* value) {
-  if (!value) return;
-  if (!table->setVariable(textString(name.c_str()), value)) delete value;
+exprValue* makeValue(const lxBinding& b) {
+  switch (b.type) {
+    case exprValue::typeBoolean: return new exprBoolean(b.number);
+    case exprValue::typeInteger: return new exprInteger(b.number);
+    case exprValue::typeReal: return new exprReal(b.real);
+    default: return new exprString(*b.text);
+  }
+}
+
+// Gives the value the binding's contents when it is of the binding's class.
+bool setInPlace(exprValue* value, const lxBinding& b) {
+  switch (b.type) {
+    case exprValue::typeBoolean:
+      if (auto* v = dynamic_cast<exprBoolean*>(value)) {
+        v->setValue(b.number);
+        return true;
+      }
+      break;
+    case exprValue::typeInteger:
+      if (auto* v = dynamic_cast<exprInteger*>(value)) {
+        v->setValue(b.number);
+        return true;
+      }
+      break;
+    case exprValue::typeReal:
+      if (auto* v = dynamic_cast<exprReal*>(value)) {
+        v->setValue(b.real);
+        return true;
+      }
+      break;
+    default:
+      if (auto* v = dynamic_cast<exprString*>(value)) {
+        if (!(v->text() == *b.text)) v->setValue(*b.text);
+        return true;
+      }
+      break;
+  }
+  return false;
+}
+
+bool contains(const std::vector<exprValue*>& values, const exprValue* v) {
+  for (const exprValue* w : values)
+    if (w == v) return true;
+  return false;
 }
 
 }  // namespace
@@ -99,32 +155,94 @@ int lxRule::checkCondition(lxMorphism* match) {
 
 // ---------------------------------------------------------------- variables
 
+// Binding the variables of a match. The result is that of emptying the
+// table and binding every name anew with exprVariables::setVariable (a name
+// bound twice in one pass takes the later value when the types agree and
+// keeps the earlier one otherwise). Since successive candidate matches bind
+// the same names again and again, a name that is still in the table from the
+// previous pass takes its new contents in place instead, and only what this
+// pass did not bind is removed at its end: a candidate match then costs no
+// allocation but for new names and changed strings.
+
+void lxRule::bindName(const char* name, std::size_t length, const lxBinding& b) {
+  exprVariables* table = getVariableContext();
+  lxList<exprVariableEntry>& entries = table->entries();
+  auto sameName = [name, length](const exprVariableEntry* e) {
+    return static_cast<std::size_t>(e->name.length()) == length &&
+           (length == 0 || std::memcmp(e->name.text(), name, length) == 0);
+  };
+  // The pass before bound the names in the same order, and the table keeps
+  // them newest first: the name looked for is usually the one before the
+  // last one found.
+  exprVariableEntry* found = nullptr;
+  if (m_hint && sameName(m_hint->element)) {
+    found = m_hint->element;
+    m_hint = m_hint->previous;
+  } else {
+    for (exprVariableEntry* e = entries.first(); e; e = entries.next()) {
+      if (sameName(e)) {
+        found = e;
+        m_hint = entries.getCursor()->previous;
+        break;
+      }
+    }
+  }
+  if (!found) {
+    exprValue* value = makeValue(b);
+    if (table->setVariable(textString(name), value))
+      m_bound.push_back(value);
+    else
+      delete value;
+    return;
+  }
+  const bool boundThisPass = contains(m_bound, found->value);
+  if (found->value && found->value->isType(b.type)) {
+    if (setInPlace(found->value, b)) {
+      if (!boundThisPass) m_bound.push_back(found->value);
+      return;
+    }
+  } else if (boundThisPass) {
+    return;  // a later binding of another type is discarded
+  }
+  // A value of the pass before of another type, or of a foreign class.
+  exprValue* value = makeValue(b);
+  for (exprValue*& v : m_bound)
+    if (v == found->value) v = value;
+  if (!boundThisPass) m_bound.push_back(value);
+  delete found->value;
+  found->value = value;
+}
+
 void lxRule::bindElement(const textString& variable, lxElement* element,
                          const char* suffix) {
-  exprVariables* table = getVariableContext();
-  std::string name(variable.text() ? variable.text() : "");
+  std::string& name = m_nameBuffer;
+  name.assign(variable.text() ? variable.text() : "");
   const std::size_t stem = name.size();
 
   name += ".label";
   name += suffix;
-  bind(table, name, new exprString(element->label()));
+  bindName(name.c_str(), name.size(),
+           lxBinding{exprValue::typeString, 0, 0.0, &element->label()});
 
   lxList<lxAttribute*>& attributes = element->attributes();
   lxList<lxAttribute*>::Node* saved = attributes.getCursor();
   for (lxAttribute** a = attributes.first(); a; a = attributes.next()) {
-    exprValue* value = valueOf(*a);
-    if (!value) continue;
+    lxBinding b;
+    if (!bindingOf(*a, b)) continue;
     name.resize(stem);
     name += '.';
     if ((*a)->name().text()) name += (*a)->name().text();
     name += suffix;
-    bind(table, name, value);
+    bindName(name.c_str(), name.size(), b);
   }
   attributes.setCursor(saved);
 }
 
 void lxRule::bindVariables(lxMorphism* match) {
-  getVariableContext()->clearVariables();
+  m_bound.clear();
+  lxList<exprVariableEntry>& entries = getVariableContext()->entries();
+  entries.last();
+  m_hint = entries.getCursor();
   lxList<lxRuleVariable>::Node* saved = m_variables.getCursor();
   for (lxRuleVariable* v = m_variables.first(); v; v = m_variables.next()) {
     bindElement(v->name, v->element, ".org");
@@ -136,6 +254,20 @@ void lxRule::bindVariables(lxMorphism* match) {
     bindElement(v->name, reinterpret_cast<lxElement*>(image), "");
   }
   m_variables.setCursor(saved);
+
+  // What this pass did not bind goes. Every value of this pass sits in its
+  // own entry, so when they are as many as the entries nothing is left over.
+  m_hint = nullptr;
+  if (static_cast<std::size_t>(entries.count()) != m_bound.size()) {
+    for (exprVariableEntry* e = entries.first(); e; e = entries.next()) {
+      if (!contains(m_bound, e->value)) {
+        delete e->value;
+        e->value = nullptr;
+        entries.removeCurrent();
+      }
+    }
+  }
+  m_bound.clear();
 }
 
 int lxRule::addVariable(const textString& name, lxElement* element) {
@@ -177,6 +309,7 @@ void lxRule::removeAllVariables() {
     v->element->removeAttribute(markerName());
   m_variables.clear();
   getVariableContext()->clearVariables();
+  m_bound.clear();
 }
 
 int lxRule::getVariableName(lxElement* element, textString* name) {

@@ -17,7 +17,10 @@
 #include "lxMorphism.h"
 #include "textString.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // A rule variable: a name, unique within the rule, standing for an element of
 // the rule (not owned). The element carries the string attribute "__var__"
@@ -33,6 +36,8 @@ struct lxReferenceEntry {
   std::uintptr_t key;
   lxList<std::uintptr_t> referrers;
 };
+
+struct lxBinding;
 
 class lxRule {
  public:
@@ -106,6 +111,8 @@ class lxRule {
   lxReferenceEntry* findReference(std::uintptr_t key);
   void bindElement(const textString& variable, lxElement* element,
                    const char* suffix);
+  void bindName(const char* name, std::size_t length,
+                const lxBinding& value);
 
   lxList<lxReferenceEntry> m_references;
   textString m_className;
@@ -113,6 +120,11 @@ class lxRule {
   textString m_condition;
   exprExpressionParser m_conditionParser;  // compiled condition and bindings
   lxList<lxRuleVariable> m_variables;
+  // Working storage of bindVariables: the values bound in the current pass,
+  // the name being built and the table entry expected next.
+  std::vector<exprValue*> m_bound;
+  std::string m_nameBuffer;
+  lxListNode<exprVariableEntry>* m_hint = nullptr;
 };
 
 #endif

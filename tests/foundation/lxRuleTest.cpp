@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,90 @@ TEST_F(lxRuleConditionTest, SameNameBindingsKeepTheFirstTypeOnly) {
   third.addVertexPair(ref(&left2), ref(&host3));
   EXPECT_EQ(rule.checkCondition(&third), 0);
   EXPECT_EQ(check("y.label == \"h\"", &third), 1);  // other type: discarded
+}
+
+// The whole variable context as text, name by name.
+std::map<std::string, std::string> dump(exprVariables* context) {
+  std::map<std::string, std::string> out;
+  lxList<exprVariableEntry>& entries = context->entries();
+  for (exprVariableEntry* e = entries.first(); e; e = entries.next()) {
+    std::string value;
+    exprValue* v = e->value;
+    if (v->isType(exprValue::typeInteger))
+      value = "i" + std::to_string(static_cast<exprInteger*>(v)->value());
+    else if (v->isType(exprValue::typeReal))
+      value = "r" + std::to_string(static_cast<exprReal*>(v)->value());
+    else if (v->isType(exprValue::typeBoolean))
+      value = "b" + std::to_string(static_cast<exprBoolean*>(v)->value());
+    else {
+      textString t = static_cast<exprString*>(v)->value();
+      value = std::string("s") + (t.text() ? t.text() : "");
+    }
+    EXPECT_TRUE(out.emplace(e->name.text(), value).second) << e->name.text();
+  }
+  return out;
+}
+
+// Candidate after candidate, the context a rule keeps holds exactly what a
+// fresh rule binds for the same match, whatever the matches before it bound.
+TEST(lxRuleBinding, EveryPassBindsAsIfTheContextWereEmpty) {
+  lxVertex left1("V"), left2("V");
+  left1.setLabel("a");
+  left1.addAttribute(new lxIntegerAttribute("n", 1));
+  left2.addAttribute(new lxStringAttribute("s", "left"));
+
+  std::vector<lxVertex*> hosts;
+  auto host = [&hosts](const char* label) {
+    hosts.push_back(new lxVertex("V"));
+    hosts.back()->setLabel(label);
+    return hosts.back();
+  };
+  lxVertex* h = host("plain");
+  h->addAttribute(new lxIntegerAttribute("n", 5));
+  h->addAttribute(new lxRealAttribute("r", 2.5));
+  h = host("retyped");  // n is a real here, r is gone
+  h->addAttribute(new lxRealAttribute("n", 0.5));
+  h->addAttribute(new lxBooleanAttribute("flag", 7));
+  h = host("labelled");  // an attribute named like the label binding
+  h->addAttribute(new lxStringAttribute("label", "attr"));
+  h->addAttribute(new lxIntegerAttribute("n", 9));
+  h = host("clash");  // an integer attribute named label is discarded
+  h->addAttribute(new lxIntegerAttribute("label", 3));
+  h->addAttribute(new lxStringAttribute("s", "x"));
+  h->addAttribute(new lxVectorAttribute("position", vector<double>(3)));
+  h = host("");
+  h = host("many");
+  for (const char* name : {"a", "b", "c", "d", "n", "s"})
+    h->addAttribute(new lxIntegerAttribute(name, static_cast<int>(name[0])));
+
+  bareRule kept;
+  kept.addVariable("x", &left1);
+  kept.addVariable("y", &left2);
+  ASSERT_EQ(kept.setCondition("x.label != \"none\""), 1);
+
+  int pass = 0;
+  for (int round = 0; round < 3; ++round) {
+    for (lxVertex* a : hosts) {
+      for (lxVertex* b : hosts) {
+        lxMorphism match;
+        match.addVertexPair(ref(&left1), ref(a));
+        if (b != a) match.addVertexPair(ref(&left2), ref(b));
+        // Something foreign in the table is swept away as well.
+        if (pass % 5 == 0)
+          kept.getVariableContext()->setVariable("foreign", new exprInteger(1));
+        kept.checkCondition(&match);
+
+        bareRule fresh;
+        fresh.addVariable("x", &left1);
+        fresh.addVariable("y", &left2);
+        fresh.checkCondition(&match);
+        ASSERT_EQ(dump(kept.getVariableContext()), dump(fresh.getVariableContext()))
+            << "pass " << pass;
+        ++pass;
+      }
+    }
+  }
+  for (lxVertex* v : hosts) delete v;
 }
 
 }  // namespace
