@@ -367,18 +367,20 @@ int exprTokenSpecification::classCode(std::string_view name) const {
 
 std::shared_ptr<const exprTokenSpecification>
 exprTokenSpecification::compiled(const char* text) {
-  // One compiled form per text for the whole process; never destroyed, so
-  // that parsers made or destroyed during static destruction still work.
-  static std::mutex* lock = new std::mutex;
-  static auto* cache = new std::unordered_map<
-      std::string, std::shared_ptr<const exprTokenSpecification>, exprTextHash,
-      std::equal_to<>>;
-  static auto* none = new std::shared_ptr<const exprTokenSpecification>(
-      std::make_shared<exprTokenSpecification>());
-  if (text == nullptr) return *none;
-  std::lock_guard<std::mutex> guard(*lock);
-  auto found = cache->find(std::string_view(text));
-  if (found != cache->end()) return found->second;
+  // One compiled form per text for the whole process (or library: each has
+  // its own). Parsers share it by reference count, so those destroyed after
+  // the table at exit keep what they use alive.
+  static std::mutex lock;
+  static std::unordered_map<std::string,
+                            std::shared_ptr<const exprTokenSpecification>,
+                            exprTextHash, std::equal_to<>>
+      table;
+  static const std::shared_ptr<const exprTokenSpecification> none =
+      std::make_shared<exprTokenSpecification>();
+  if (text == nullptr) return none;
+  std::lock_guard<std::mutex> guard(lock);
+  auto found = table.find(std::string_view(text));
+  if (found != table.end()) return found->second;
   auto spec = std::make_shared<exprTokenSpecification>();
   if (spec->compile(text) && spec->m_classes.size() < 65536) {
     spec->m_ok = true;
@@ -387,7 +389,7 @@ exprTokenSpecification::compiled(const char* text) {
   } else {
     spec = std::make_shared<exprTokenSpecification>();
   }
-  cache->emplace(text, spec);
+  table.emplace(text, spec);
   return spec;
 }
 

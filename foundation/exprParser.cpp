@@ -172,16 +172,16 @@ std::shared_ptr<const exprGrammar> exprGrammar::compiled(
     const std::shared_ptr<const exprTokenSpecification>& tokens) {
   if (text == nullptr) return nullptr;
   // One compiled form per grammar text and token specification for the
-  // whole process; never destroyed (see the token specification cache).
+  // whole process (or library), shared by reference count.
   using byTokens = std::vector<std::pair<const exprTokenSpecification*,
                                          std::shared_ptr<const exprGrammar>>>;
-  static std::mutex* lock = new std::mutex;
-  static auto* cache =
-      new std::unordered_map<std::string, byTokens, exprTextHash, std::equal_to<>>;
-  std::lock_guard<std::mutex> guard(*lock);
-  auto found = cache->find(std::string_view(text));
-  if (found == cache->end())
-    found = cache->emplace(std::string(text), byTokens{}).first;
+  static std::mutex lock;
+  static std::unordered_map<std::string, byTokens, exprTextHash, std::equal_to<>>
+      table;
+  std::lock_guard<std::mutex> guard(lock);
+  auto found = table.find(std::string_view(text));
+  if (found == table.end())
+    found = table.emplace(std::string(text), byTokens{}).first;
   for (const auto& entry : found->second)
     if (entry.first == tokens.get()) return entry.second;
   auto grammar = std::make_shared<exprGrammar>();
