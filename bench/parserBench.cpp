@@ -88,9 +88,18 @@ std::string graphText(int vertices, int edges) {
   return text;
 }
 
+// The files written in this run, removed at its end.
+struct benchFiles {
+  std::map<int, std::string> paths;
+  ~benchFiles() {
+    for (const auto& entry : paths) std::filesystem::remove(entry.second);
+  }
+};
+
 // The file for a size, written once per run.
 const std::string& graphFile(int vertices) {
-  static std::map<int, std::string> files;
+  static benchFiles written;
+  std::map<int, std::string>& files = written.paths;
   auto found = files.find(vertices);
   if (found != files.end()) return found->second;
   const std::string path = (std::filesystem::temp_directory_path() /
