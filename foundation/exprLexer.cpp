@@ -381,16 +381,16 @@ exprTokenSpecification::compiled(const char* text) {
   std::lock_guard<std::mutex> guard(lock);
   auto found = table.find(std::string_view(text));
   if (found != table.end()) return found->second;
-  auto spec = std::make_shared<exprTokenSpecification>();
-  if (spec->compile(text) && spec->m_classes.size() < 65536) {
-    spec->m_ok = true;
-    spec->optimise();
-    spec->analyse();
+  auto compiledTokens = std::make_shared<exprTokenSpecification>();
+  if (compiledTokens->compile(text) && compiledTokens->m_classes.size() < 65536) {
+    compiledTokens->m_ok = true;
+    compiledTokens->optimise();
+    compiledTokens->analyse();
   } else {
-    spec = std::make_shared<exprTokenSpecification>();
+    compiledTokens = std::make_shared<exprTokenSpecification>();
   }
-  table.emplace(text, spec);
-  return spec;
+  table.emplace(text, compiledTokens);
+  return compiledTokens;
 }
 
 // ---------------------------------------------------------------------------
@@ -400,10 +400,10 @@ exprLexer::exprLexer() = default;
 exprLexer::~exprLexer() = default;
 
 int exprLexer::compileTokens(const char* specification) {
-  m_spec = exprTokenSpecification::compiled(specification);
+  m_tokens = exprTokenSpecification::compiled(specification);
   m_historyCount = 0;
   m_memoValid = false;
-  return m_spec->ok() ? 1 : 0;
+  return m_tokens->ok() ? 1 : 0;
 }
 
 void exprLexer::attach(Cache* source) {
@@ -505,7 +505,7 @@ int exprLexer::walkRule(const exprRuleHeader* rule) {
 }
 
 int exprLexer::scanToken() {
-  if (m_source == nullptr || m_spec == nullptr) return -1;
+  if (m_source == nullptr || m_tokens == nullptr) return -1;
   Cache& source = *m_source;
   int b;
   while ((b = source.peekByte()) == ' ' || b == '\t' || b == '\n' || b == '\r')
@@ -517,8 +517,8 @@ int exprLexer::scanToken() {
     return m_memoCode;
   }
   int code = -1;
-  const auto& classes = m_spec->classes();
-  for (const std::uint16_t index : m_spec->candidates(b)) {
+  const auto& classes = m_tokens->classes();
+  for (const std::uint16_t index : m_tokens->candidates(b)) {
     const exprRuleHeader* rule = classes[index];
     source.setPosition(start);
     if (walkRule(rule)) {
@@ -569,6 +569,6 @@ int exprLexer::matchTokenCode(int code, bool known) {
 
 int exprLexer::matchTokenClass(const char* className) {
   const int code =
-      m_spec != nullptr && className != nullptr ? m_spec->classCode(className) : -1;
+      m_tokens != nullptr && className != nullptr ? m_tokens->classCode(className) : -1;
   return matchTokenCode(code, code >= 0);
 }

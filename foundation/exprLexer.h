@@ -231,7 +231,7 @@ public:
   void setTokenText(const std::string& text);
 
   // The compiled specification in use (null before the first compile).
-  const exprTokenSpecification* specification() const { return m_spec.get(); }
+  const exprTokenSpecification* specification() const { return m_tokens.get(); }
   // matchTokenClass for a class given by its code (known false: a name
   // that is no class of the specification, which never matches).
   int matchTokenCode(int code, bool known);
@@ -241,7 +241,7 @@ private:
   void pushHistory(int code);
 
   Cache* m_source = nullptr;
-  std::shared_ptr<const exprTokenSpecification> m_spec;
+  std::shared_ptr<const exprTokenSpecification> m_tokens;
   std::string m_tokenText;
   std::array<exprToken, historySize> m_history;
   int m_historyNewest = historySize - 1;

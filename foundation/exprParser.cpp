@@ -225,9 +225,9 @@ exprParser::~exprParser() = default;
 
 int exprParser::compileGrammar(const char* grammar, const char* tokens) {
   if (m_scanner != nullptr) m_scanner->compileTokens(tokens);
-  std::shared_ptr<const exprTokenSpecification> spec =
+  std::shared_ptr<const exprTokenSpecification> compiledTokens =
       exprTokenSpecification::compiled(tokens);
-  m_grammar = exprGrammar::compiled(grammar, spec);
+  m_grammar = exprGrammar::compiled(grammar, compiledTokens);
   return m_grammar != nullptr ? 1 : 0;
 }
 

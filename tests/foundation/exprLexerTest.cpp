@@ -10,8 +10,8 @@ namespace {
 
 // A scanner over a text in memory.
 struct scanning {
-  explicit scanning(const char* spec) : source(1024) {
-    compiled = lexer.compileTokens(spec);
+  explicit scanning(const char* definition) : source(1024) {
+    compiled = lexer.compileTokens(definition);
   }
   void over(const std::string& text) {
     input = text;
@@ -209,11 +209,11 @@ TEST(exprLexer, LiteralMarksAndEscapes) {
       {"\"\"", "zzz", ""},
   };
   for (const row& r : rows) {
-    const std::string spec = std::string("$T : 5 = ") + r.literal + "..";
-    scanning s(spec.c_str());
-    ASSERT_EQ(s.compiled, 1) << spec;
+    const std::string definition = std::string("$T : 5 = ") + r.literal + "..";
+    scanning s(definition.c_str());
+    ASSERT_EQ(s.compiled, 1) << definition;
     s.over(r.input);
-    EXPECT_EQ(s.take("T"), r.text) << spec << " on " << r.input;
+    EXPECT_EQ(s.take("T"), r.text) << definition << " on " << r.input;
   }
 }
 
@@ -240,7 +240,7 @@ TEST(exprLexer, FailedReferenceKeepsWhatItRead) {
 
 TEST(exprLexer, SpecificationNotation) {
   struct row {
-    const char* spec;
+    const char* definition;
     int compiles;
   };
   const std::vector<row> rows = {
@@ -264,7 +264,7 @@ TEST(exprLexer, SpecificationNotation) {
   };
   for (const row& r : rows) {
     exprLexer lexer;
-    EXPECT_EQ(lexer.compileTokens(r.spec), r.compiles) << r.spec;
+    EXPECT_EQ(lexer.compileTokens(r.definition), r.compiles) << r.definition;
   }
   exprLexer lexer;
   EXPECT_EQ(lexer.compileTokens(nullptr), 0);

@@ -606,9 +606,9 @@ struct piece {
   std::vector<node*> exits;
 };
 
-class spec {
+class tokenRules {
 public:
-  explicit spec(const char* t) : t_(t) { ok = compile(); }
+  explicit tokenRules(const char* t) : t_(t) { ok = compile(); }
   bool ok;
   std::vector<rule*> classes;
 
@@ -786,7 +786,7 @@ private:
 // Scanning over a text, as the rules say it, character by character.
 class scanner {
 public:
-  scanner(spec& s, const std::string& in) : s_(s), in_(in) {}
+  scanner(tokenRules& s, const std::string& in) : s_(s), in_(in) {}
   std::size_t pos = 0;
   std::vector<std::pair<std::string, int>> history;
 
@@ -858,7 +858,7 @@ private:
     }
     return result;
   }
-  spec& s_;
+  tokenRules& s_;
   const std::string& in_;
   std::string text_;
 };
@@ -912,7 +912,7 @@ TEST_F(parserFiles, ScannerAnswersAsThePlainRulesSay) {
   specs.push_back({"odd", nullptr, oddTokens, nullptr, nullptr});
   specs.push_back({"odd2", nullptr, oddTokens2, nullptr, nullptr});
   for (const language& l : specs) {
-    reference::spec plain(l.tokens);
+    reference::tokenRules plain(l.tokens);
     ASSERT_TRUE(plain.ok) << l.name;
     std::vector<std::string> names{"NOSUCH", "CHARS", "COMMENT"};
     for (reference::rule* c : plain.classes) names.push_back(c->name);
