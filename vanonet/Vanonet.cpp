@@ -67,31 +67,31 @@ void Vanonet::rebuildIndex() {
   m_edgeIndex.reserve(static_cast<std::size_t>(m_edges.count()));
   VertexNode* savedVertex = m_vertices.getCursor();
   for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
-    m_vertexIndex.emplace(*v, m_vertices.getCursor());
+    m_vertexIndex.insert(*v, m_vertices.getCursor());
   m_vertices.setCursor(savedVertex);
   EdgeNode* savedEdge = m_edges.getCursor();
   for (VanonetEdge** e = m_edges.first(); e; e = m_edges.next())
-    m_edgeIndex.emplace(*e, m_edges.getCursor());
+    m_edgeIndex.insert(*e, m_edges.getCursor());
   m_edges.setCursor(savedEdge);
 }
 
 Vanonet::VertexNode* Vanonet::vertexNode(const VanonetVertex* v) {
-  auto it = m_vertexIndex.find(v);
-  if (it == m_vertexIndex.end()) return nullptr;
-  if (*it->second->element == v) return it->second;
+  VertexNode** node = m_vertexIndex.find(v);
+  if (node == nullptr) return nullptr;
+  if (*(*node)->element == v) return *node;
   // A sort of the vertex list moves the vertices between the nodes.
   rebuildIndex();
-  it = m_vertexIndex.find(v);
-  return it == m_vertexIndex.end() ? nullptr : it->second;
+  node = m_vertexIndex.find(v);
+  return node == nullptr ? nullptr : *node;
 }
 
 Vanonet::EdgeNode* Vanonet::edgeNode(const VanonetEdge* e) {
-  auto it = m_edgeIndex.find(e);
-  if (it == m_edgeIndex.end()) return nullptr;
-  if (*it->second->element == e) return it->second;
+  EdgeNode** node = m_edgeIndex.find(e);
+  if (node == nullptr) return nullptr;
+  if (*(*node)->element == e) return *node;
   rebuildIndex();
-  it = m_edgeIndex.find(e);
-  return it == m_edgeIndex.end() ? nullptr : it->second;
+  node = m_edgeIndex.find(e);
+  return node == nullptr ? nullptr : *node;
 }
 
 namespace {
@@ -128,14 +128,10 @@ VanonetVertex* Vanonet::addVertex() {
 }
 
 int Vanonet::insertVertex(VanonetVertex* v) {
-  if (v == nullptr || m_vertexIndex.count(v) != 0) return 0;
-  auto slot = m_vertexIndex.emplace(v, nullptr).first;
+  if (v == nullptr || m_vertexIndex.contains(v)) return 0;
   VertexNode* node = appendNode(m_vertices, v);
-  if (node == nullptr) {
-    m_vertexIndex.erase(slot);
-    return 0;
-  }
-  slot->second = node;
+  if (node == nullptr) return 0;
+  m_vertexIndex.insert(v, node);
   return 1;
 }
 
@@ -150,14 +146,14 @@ int Vanonet::deleteVertex(VanonetVertex* v) {
 
 VanonetEdge* Vanonet::addEdge(VanonetVertex* s, VanonetVertex* t) {
   if (!containsVertex(s) || !containsVertex(t)) return nullptr;
+  return attachEdge(s, t);
+}
+
+VanonetEdge* Vanonet::attachEdge(VanonetVertex* s, VanonetVertex* t) {
   auto e = std::make_unique<VanonetEdge>(s, t);
-  auto slot = m_edgeIndex.emplace(e.get(), nullptr).first;
   EdgeNode* node = appendNode(m_edges, e.get());
-  if (node == nullptr) {
-    m_edgeIndex.erase(slot);
-    return nullptr;
-  }
-  slot->second = node;
+  if (node == nullptr) return nullptr;
+  m_edgeIndex.insert(e.get(), node);
   s->addOutEdge(e.get());
   t->addInEdge(e.get());
   return e.release();
@@ -200,11 +196,11 @@ VanonetEdge* Vanonet::findEdgeByAttribute(const lxAttribute* a) {
 }
 
 int Vanonet::containsVertex(const VanonetVertex* v) const {
-  return v != nullptr && m_vertexIndex.count(v) != 0 ? 1 : 0;
+  return m_vertexIndex.contains(v) ? 1 : 0;
 }
 
 int Vanonet::containsEdge(const VanonetEdge* e) const {
-  return e != nullptr && m_edgeIndex.count(e) != 0 ? 1 : 0;
+  return m_edgeIndex.contains(e) ? 1 : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -214,7 +210,7 @@ lxGraph* Vanonet::clone() {
   auto copy = std::make_unique<Vanonet>();
   // The copy of each vertex, found by the original's identity; nothing of
   // it is stored in the elements.
-  std::unordered_map<const VanonetVertex*, VanonetVertex*> copies;
+  VanonetIndex<VanonetVertex*> copies;
   copies.reserve(static_cast<std::size_t>(m_vertices.count()));
   copy->m_vertexIndex.reserve(static_cast<std::size_t>(m_vertices.count()));
   copy->m_edgeIndex.reserve(static_cast<std::size_t>(m_edges.count()));
@@ -227,13 +223,13 @@ lxGraph* Vanonet::clone() {
     w->setLabel((*v)->label());
     // A copy never carries the temporary number of a read or a rewrite.
     w->removeAttribute(hiddenId);
-    copies.emplace(*v, w);
+    copies.insert(*v, w);
   }
   for (VanonetEdge** e = m_edges.first(); e; e = m_edges.next()) {
-    auto s = copies.find((*e)->source());
-    auto t = copies.find((*e)->target());
-    if (s == copies.end() || t == copies.end()) return nullptr;
-    VanonetEdge* f = copy->addEdge(s->second, t->second);
+    VanonetVertex** s = copies.find((*e)->source());
+    VanonetVertex** t = copies.find((*e)->target());
+    if (s == nullptr || t == nullptr) return nullptr;
+    VanonetEdge* f = copy->attachEdge(*s, *t);
     if (f == nullptr) return nullptr;
     f->replaceAttributes((*e)->attributes());
     f->setLabel((*e)->label());

@@ -2,6 +2,7 @@
 #define VANONET_H
 
 #include "VanonetEdge.h"
+#include "VanonetIndex.h"
 #include "VanonetScanner.h"
 #include "VanonetVertex.h"
 #include "exprParser.h"
@@ -11,6 +12,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 class lxAttribute;
 class lxElement;
@@ -114,6 +116,12 @@ class Vanonet : public exprParser, public lxGraph {
   // the nodes, the index is rebuilt first.
   VertexNode* vertexNode(const VanonetVertex* v);
   EdgeNode* edgeNode(const VanonetEdge* e);
+  // addEdge for ends known to be vertices of this graph.
+  VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);
+
+  // The first vertex read with the given number, or null; enters v as that
+  // vertex when there is none yet (v may be null for a lookup only).
+  VanonetVertex* numberedVertex(std::int32_t number, VanonetVertex* v);
 
   // Reading helpers (VanonetFormat.cpp).
   int addReadAttribute(lxAttribute* attribute);
@@ -130,13 +138,15 @@ class Vanonet : public exprParser, public lxGraph {
   lxList<VanonetEdge*> m_edges;
 
   // Index of the list entries.
-  std::unordered_map<const VanonetVertex*, VertexNode*> m_vertexIndex;
-  std::unordered_map<const VanonetEdge*, EdgeNode*> m_edgeIndex;
+  VanonetIndex<VertexNode*> m_vertexIndex;
+  VanonetIndex<EdgeNode*> m_edgeIndex;
 
-  // Reading state: the first vertex read with each number (it stands for
-  // the temporary "__ID__" numbers, which need no attribute), and the line
-  // where an action stopped the read.
-  std::unordered_map<std::int32_t, VanonetVertex*> m_vertexNumbers;
+  // Reading state: the first vertex read with each number (in place of the
+  // temporary "__ID__" attributes), small non-negative numbers by position
+  // and the others by hashing; and the line where an action stopped the
+  // read.
+  std::vector<VanonetVertex*> m_smallNumbers;
+  std::unordered_map<std::int32_t, VanonetVertex*> m_otherNumbers;
   int m_stopLine = 1;
 };
 

@@ -15,6 +15,7 @@
 #include "messageStream.h"
 #include "vector.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -200,7 +201,8 @@ int lineAt(const char* fileName, long count) {
 int Vanonet::load(const textString& fileName) {
   const char* name = fileName.text() != nullptr ? fileName.text() : "";
   m_currentElement = nullptr;
-  m_vertexNumbers.clear();
+  m_smallNumbers.clear();
+  m_otherNumbers.clear();
   m_stopLine = 1;
 
   char context[6 + 16 + 1] = "";
@@ -208,7 +210,8 @@ int Vanonet::load(const textString& fileName) {
   const int read = parseFile(name, 6, 16, context, &stop);
 
   m_currentElement = nullptr;
-  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_vertexNumbers);
+  std::vector<VanonetVertex*>().swap(m_smallNumbers);
+  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_otherNumbers);
   m_vectorValues.clear();
   // The vertex numbers were kept beside the graph, so no vertex carries a
   // temporary "__ID__" (and a file cannot give one: a name begins with a
@@ -248,6 +251,28 @@ int Vanonet::stopReading() {
   return 0;
 }
 
+VanonetVertex* Vanonet::numberedVertex(std::int32_t number, VanonetVertex* v) {
+  // Numbers from 0 up to a bound that grows with the vertices read so far
+  // are kept by position, so files numbered 1, 2, 3, ... need no hashing
+  // and no file makes the table much larger than its vertex count.
+  const std::size_t bound = 4 * static_cast<std::size_t>(m_vertices.count()) + 1024;
+  const bool small = number >= 0 && static_cast<std::size_t>(number) < bound;
+  const std::size_t at = static_cast<std::size_t>(number);
+  if (small && at < m_smallNumbers.size() && m_smallNumbers[at] != nullptr)
+    return m_smallNumbers[at];
+  auto other = m_otherNumbers.find(number);
+  if (other != m_otherNumbers.end()) return other->second;
+  if (v == nullptr) return nullptr;
+  if (small) {
+    if (at >= m_smallNumbers.size())
+      m_smallNumbers.resize(std::max(at + 1, 2 * m_smallNumbers.size()), nullptr);
+    m_smallNumbers[at] = v;
+  } else {
+    m_otherNumbers.emplace(number, v);
+  }
+  return v;
+}
+
 int Vanonet::addReadAttribute(lxAttribute* attribute) {
   std::unique_ptr<lxAttribute> owned(attribute);
   if (m_currentElement == nullptr) return stopReading();
@@ -261,7 +286,8 @@ int Vanonet::action(int n) {
   switch (n) {
     case 0:  // "directed graph": a read starts from an empty graph
       clear();
-      m_vertexNumbers.clear();
+      m_smallNumbers.clear();
+      m_otherNumbers.clear();
       m_currentElement = nullptr;
       return 1;
     case 1:  // the graph's name is not kept
@@ -272,7 +298,7 @@ int Vanonet::action(int n) {
       if (v == nullptr) return stopReading();
       m_currentElement = v;
       // An edge clause finds the first vertex read with its number.
-      m_vertexNumbers.emplace(toInteger(t0->text), v);
+      numberedVertex(toInteger(t0->text), v);
       return 1;
     }
     case 11:  // a label
@@ -334,23 +360,23 @@ int Vanonet::action(int n) {
       if (t0 == nullptr || t2 == nullptr) return stopReading();
       const std::int32_t sourceNumber = toInteger(t2->text);
       const std::int32_t targetNumber = toInteger(t0->text);
-      auto source = m_vertexNumbers.find(sourceNumber);
-      auto target = m_vertexNumbers.find(targetNumber);
+      VanonetVertex* source = numberedVertex(sourceNumber, nullptr);
+      VanonetVertex* target = numberedVertex(targetNumber, nullptr);
       bool found = true;
-      if (source == m_vertexNumbers.end()) {
+      if (source == nullptr) {
         if (zeltoMessages != nullptr)
           *zeltoMessages << "Vertex with number '" << sourceNumber
                          << "' not found!!!" << '\n';
         found = false;
       }
-      if (target == m_vertexNumbers.end()) {
+      if (target == nullptr) {
         if (zeltoMessages != nullptr)
           *zeltoMessages << "Vertex with number '" << targetNumber
                          << "' not found!!!" << '\n';
         found = false;
       }
       if (!found) return stopReading();
-      VanonetEdge* e = addEdge(source->second, target->second);
+      VanonetEdge* e = attachEdge(source, target);
       if (e == nullptr) return stopReading();
       m_currentElement = e;
       return 1;
@@ -376,12 +402,12 @@ int Vanonet::save(const textString& fileName) {
   out += "directed graph\n{\n";
 
   // The vertices are numbered by their positions, counted from 1.
-  std::unordered_map<const VanonetVertex*, std::int32_t> numbers;
+  VanonetIndex<std::int32_t> numbers;
   numbers.reserve(static_cast<std::size_t>(m_vertices.count()));
   std::int32_t number = 0;
   for (VanonetVertex** p = m_vertices.first(); p; p = m_vertices.next()) {
     VanonetVertex* v = *p;
-    numbers.emplace(v, ++number);
+    numbers.insert(v, ++number);
     out += "\n\tvertex ";
     appendInteger(out, number);
     out += " {\n";
@@ -397,14 +423,14 @@ int Vanonet::save(const textString& fileName) {
 
   for (VanonetEdge** p = m_edges.first(); p; p = m_edges.next()) {
     VanonetEdge* e = *p;
-    auto s = numbers.find(e->source());
-    auto t = numbers.find(e->target());
+    const std::int32_t* s = numbers.find(e->source());
+    const std::int32_t* t = numbers.find(e->target());
     // An edge whose end is no vertex of this graph cannot be written.
-    if (s == numbers.end() || t == numbers.end()) return 0;
+    if (s == nullptr || t == nullptr) return 0;
     out += "\n\tedge ";
-    appendInteger(out, s->second);
+    appendInteger(out, *s);
     out += " -> ";
-    appendInteger(out, t->second);
+    appendInteger(out, *t);
     out += '\n';
     if (e->label().length() > 0 || e->attributes().count() > 0) {
       out += "\t{\n";
