@@ -863,6 +863,219 @@ private:
   std::string text_;
 };
 
+
+// The grammar notation and the walk, read the same plain way.
+struct production;
+struct gnode {
+  gnode* successor = nullptr;
+  gnode* alternative = nullptr;
+  int kind = 1;
+  std::string text;
+  int number = 0;
+  production* target = nullptr;
+};
+struct production {
+  std::string name;
+  gnode* first = nullptr;
+};
+struct gpiece {
+  gnode* entry;
+  gnode* altEnd;
+  std::vector<gnode*> exits;
+};
+
+class grammar {
+public:
+  explicit grammar(const char* t) : t_(t) { ok = compile(); }
+  bool ok;
+  production* start = nullptr;
+
+private:
+  char ch() const { return t_[i_]; }
+  void next() {
+    if (t_[i_]) ++i_;
+  }
+  void blanks() {
+    while (ch() == ' ' || ch() == '\t' || ch() == '\n' || ch() == '\r') next();
+  }
+  void blanksAfterItem() {
+    if (ch() == ' ' || ch() == '\t' || ch() == '\n') blanks();
+  }
+  static bool nameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+  std::string name() {
+    std::string n;
+    while (nameChar(ch())) {
+      n += ch();
+      next();
+    }
+    return n;
+  }
+  production* get(const std::string& n) {
+    for (production& p : productions_)
+      if (p.name == n) return &p;
+    productions_.push_back(production{n, nullptr});
+    return &productions_.back();
+  }
+  gnode* make(int kind) {
+    nodes_.emplace_back();
+    nodes_.back().kind = kind;
+    return &nodes_.back();
+  }
+  bool compile() {
+    for (;;) {
+      blanks();
+      if (ch() == '.') break;
+      if (ch() == '#') {
+        next();
+        start = get(name());
+        break;
+      }
+      if (!nameChar(ch())) return false;
+      production* p = get(name());
+      next();
+      blanks();
+      if (ch() != '=') return false;
+      next();
+      blanks();
+      gpiece body;
+      if (!expression(body) || ch() != '.') return false;
+      next();
+      p->first = body.entry;
+      start = p;
+    }
+    for (production& p : productions_)
+      if (!p.first) return false;
+    return true;
+  }
+  bool expression(gpiece& e) {
+    if (!term(e)) return false;
+    while (ch() == '|') {
+      next();
+      blanks();
+      gpiece t;
+      if (!term(t)) return false;
+      e.altEnd->alternative = t.entry;
+      e.altEnd = t.altEnd;
+      e.exits.insert(e.exits.end(), t.exits.begin(), t.exits.end());
+    }
+    return true;
+  }
+  bool term(gpiece& t) {
+    if (!factor(t)) return false;
+    while ((ch() >= 'A' && ch() <= 'Z') || ch() == '"' || ch() == '(' || ch() == '[' ||
+           ch() == '{' || ch() == '<' || ch() == '$') {
+      gpiece f;
+      if (!factor(f)) return false;
+      for (gnode* x : t.exits) x->successor = f.entry;
+      t.exits = f.exits;
+    }
+    return true;
+  }
+  bool factor(gpiece& f) {
+    gnode* n;
+    if (nameChar(ch())) {
+      n = make(0);
+      n->target = get(name());
+    } else if (ch() == '$') {
+      next();
+      n = make(3);
+      n->text = name();
+    } else if (ch() == '"') {
+      next();
+      n = make(1);
+      for (;;) {
+        const char c = ch();
+        if (!c) return false;
+        next();
+        if (c == '"') {
+          if (ch() == '"') {
+            n->text += '"';
+            next();
+          }
+          break;
+        }
+        n->text += c;
+      }
+    } else if (ch() == '<') {
+      next();
+      std::string number;
+      for (;;) {
+        const char c = ch();
+        if (!c) return false;
+        next();
+        if (c == '>') break;
+        number += c;
+      }
+      n = make(2);
+      n->number = std::atoi(number.c_str());
+    } else if (ch() == '(' || ch() == '[' || ch() == '{') {
+      const char open = ch();
+      next();
+      blanks();
+      if (!expression(f)) return false;
+      if (ch() != (open == '(' ? ')' : open == '[' ? ']' : '}')) return false;
+      next();
+      blanks();
+      if (open == '(') return true;
+      if (open == '{')
+        for (gnode* x : f.exits) x->successor = f.entry;
+      gnode* empty = make(1);
+      f.altEnd->alternative = empty;
+      f.altEnd = empty;
+      if (open == '[')
+        f.exits.push_back(empty);
+      else
+        f.exits = {empty};
+      return true;
+    } else {
+      return false;
+    }
+    blanksAfterItem();
+    f = gpiece{n, n, {n}};
+    return true;
+  }
+
+  const char* t_;
+  std::size_t i_ = 0;
+  std::deque<gnode> nodes_;
+  std::deque<production> productions_;
+};
+
+// Walks a grammar over a text, recording every action with the newest token.
+class parse {
+public:
+  parse(grammar& g, tokenRules& tokens, const std::string& in) : in_(in), scanner_(tokens, in) {
+    int state = 0;
+    walk(g.start, state);
+    result = state == 1;
+  }
+  int result = 0;
+  std::vector<std::pair<int, std::string>> actions;
+  std::size_t position() const { return scanner_.pos; }
+
+private:
+  void walk(production* p, int& state) {
+    for (gnode* n = p->first; n; n = state == 1 ? n->successor : n->alternative) {
+      std::size_t& pos = scanner_.pos;
+      while (pos < in_.size() && (in_[pos] == 9 || in_[pos] == 10 || in_[pos] == 13 || in_[pos] == 32))
+        ++pos;
+      if (n->kind == 0) {
+        walk(n->target, state);
+      } else if (n->kind == 1) {
+        state = in_.compare(pos, n->text.size(), n->text) == 0 ? 1 : 0;
+        if (state) pos += n->text.size();
+      } else if (n->kind == 2) {
+        actions.emplace_back(n->number, scanner_.history.empty() ? "<none>"
+                                                                 : scanner_.history.back().first);
+      } else {
+        state = scanner_.match(n->text) != 0;
+      }
+    }
+  }
+  const std::string& in_;
+  scanner scanner_;
+};
+
 } // namespace reference
 
 // Texts made of the pieces the system's languages are written with.
@@ -943,6 +1156,40 @@ TEST_F(parserFiles, ScannerAnswersAsThePlainRulesSay) {
           }
         }
         source.close();
+      }
+    }
+  }
+}
+
+TEST(exprParser, ParserWalksAsThePlainRulesSay) {
+  std::mt19937 random(4711);
+  for (const language& l : languages()) {
+    reference::tokenRules tokens(l.tokens);
+    reference::grammar plain(l.grammar);
+    ASSERT_TRUE(plain.ok) << l.name;
+    recordingParser parser(l.grammar, l.tokens);
+    const std::string valid = l.valid;
+    for (int round = 0; round < 1500; ++round) {
+      // Random texts, and valid texts cut, patched and continued at random.
+      std::string input;
+      if (round % 2 == 0) {
+        input = randomInput(random);
+      } else {
+        const std::size_t cut = random() % (valid.size() + 1);
+        const std::size_t resume = cut + random() % 8;
+        input = valid.substr(0, cut) + randomInput(random).substr(0, random() % 12) +
+                (resume < valid.size() ? valid.substr(resume) : "");
+      }
+      reference::parse expected(plain, tokens, input);
+      parser.actions.clear();
+      parser.texts.clear();
+      ASSERT_EQ(parser.parseText(input.c_str()), expected.result) << l.name << " [" << input << "]";
+      ASSERT_EQ(parser.getSource()->getPosition(), static_cast<int>(expected.position()))
+          << l.name << " [" << input << "]";
+      ASSERT_EQ(parser.actions.size(), expected.actions.size()) << l.name << " [" << input << "]";
+      for (std::size_t i = 0; i < expected.actions.size(); ++i) {
+        ASSERT_EQ(parser.actions[i], expected.actions[i].first) << l.name << " [" << input << "]";
+        ASSERT_EQ(parser.texts[i], expected.actions[i].second) << l.name << " [" << input << "]";
       }
     }
   }
