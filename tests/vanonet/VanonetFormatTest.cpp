@@ -407,6 +407,15 @@ TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
   EXPECT_EQ(messages(), (std::vector<std::string>{
                             "File '" + file + "' contains errors near position 0 in line 1",
                             "Dump '' !!!"}));
+  // A directory does not read either.
+  messages().clear();
+  EXPECT_EQ(g.load(textString(m_dir.c_str())), 0);
+  EXPECT_EQ(messages().size(), 2u);
+  messages().clear();
+  EXPECT_EQ(g.load(textString()), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '' contains errors near position 0 in line 1",
+                            "Dump '' !!!"}));
 }
 
 // Texts that do not read: each gives the two report lines and a clean
