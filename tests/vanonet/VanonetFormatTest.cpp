@@ -363,6 +363,23 @@ TEST_F(VanonetFormat, FirstAttributeOfANameStays) {
   EXPECT_EQ(e->findAttribute(textString("x"))->getType(), lxStringType);
 }
 
+// Files written on systems with carriage returns before the line feeds.
+TEST_F(VanonetFormat, CarriageReturnsAreBlanks) {
+  Vanonet g;
+  ASSERT_EQ(loadText(g,
+                     "directed graph\r\n{\r\n\r\n\tvertex 1 {\r\n\t\tlabel a\r\n\t}\r\n"
+                     "\r\n\r\n\tedge 1 -> 1\r\n\t{\r\n\t\treal r = 0.5\r\n\t}\r\n}\r\n"),
+            1);
+  EXPECT_EQ(g.vertexCount(), 1);
+  EXPECT_EQ(g.edgeCount(), 1);
+}
+
+TEST_F(VanonetFormat, AnUnknownActionStopsTheRead) {
+  Vanonet g;
+  EXPECT_EQ(g.action(99), 0);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Unkown callback number !!!"});
+}
+
 TEST_F(VanonetFormat, ALoadStartsFromAnEmptyGraph) {
   Vanonet g;
   g.addVertex();
