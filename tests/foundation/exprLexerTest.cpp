@@ -191,7 +191,7 @@ TEST(exprLexer, CharactersAreComparedAsSignedBytes) {
 
 TEST(exprLexer, LiteralMarksAndEscapes) {
   struct row {
-    const char* literal; // as written in the specification
+    const char* literal; // as written in a token rule
     const char* input;
     const char* text;
   };
