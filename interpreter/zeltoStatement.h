@@ -29,10 +29,13 @@ public:
   static constexpr std::int32_t whileHeadKind = 4;
 
   explicit zeltoStatement(std::int32_t kind);
-  virtual ~zeltoStatement();
 
   zeltoStatement(const zeltoStatement&) = delete;
   zeltoStatement& operator=(const zeltoStatement&) = delete;
+
+  // The two virtual operations come in this order, evaluate first and the
+  // destructor after it: a graph-class handler library calls a unit's
+  // evaluation through this table.
 
   // Executes the statement on the graph, which it changes in place. unit is
   // the unit whose body holds the statement, carried by the runtime errors
@@ -43,6 +46,8 @@ public:
   // "No code given".
   virtual void evaluate(lxGraph* graph, zeltoUnit* unit,
                         eventListener* listener, int* abortFlag);
+  // Frees the trace records; a derived statement also frees what it owns.
+  virtual ~zeltoStatement();
 
   void setNext(zeltoStatement* statement) { m_next = statement; }
   zeltoStatement* next() const { return m_next; }

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <cstring>
 #include <thread>
 
 namespace {
@@ -25,6 +27,27 @@ TEST(zeltoStatement, PlainStatementHasNoCode) {
     EXPECT_EQ(e.unit(), &unit);
   }
 }
+
+#if defined(__x86_64__) && defined(__GXX_ABI_VERSION)
+// A graph-class handler library calls statements and conditions made by
+// another deliverable through their tables of virtual functions, so the slot
+// order is part of the interface: a statement's evaluation comes before its
+// destructor, a condition's destructor (two entries) before its evaluation.
+// A pointer to a virtual member function holds 1 plus the byte offset of
+// its slot.
+template <class MemberFunction>
+std::uintptr_t slotOf(MemberFunction function) {
+  std::uintptr_t raw = 0;
+  std::memcpy(&raw, &function, sizeof raw);
+  EXPECT_EQ(raw & 1u, 1u);
+  return (raw - 1) / sizeof(void*);
+}
+
+TEST(zeltoStatement, VirtualOperationsKeepTheirSlotOrder) {
+  EXPECT_EQ(slotOf(&zeltoStatement::evaluate), 0u);
+  EXPECT_EQ(slotOf(&zeltoGraphClassExpression::evaluate), 2u);
+}
+#endif
 
 TEST(zeltoStatement, TraceSendsTheRecordOfThatNameOnlyToAListener) {
   zeltoStatement s(zeltoStatement::applyKind);
