@@ -107,6 +107,23 @@ void BM_Clone(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+// For comparison: building the same graph through addVertex and addEdge.
+// Clone, load and this grow alike with n; the growth above n is that of
+// the memory system (millions of small allocations, random edge ends), not
+// of any lookup.
+void BM_Build(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  for (auto _ : state) {
+    auto g = makeGraph(n);
+    benchmark::DoNotOptimize(g.get());
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * 4 * n);
+  state.SetComplexityN(n);
+}
+
 // Edge removal and vertex deletion cost the degree, not the graph size:
 // emptying a graph element by element is linear.
 void BM_RemoveAll(benchmark::State& state) {
@@ -135,6 +152,7 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_Clone)->Apply(sizes);
+BENCHMARK(BM_Build)->Apply(sizes);
 BENCHMARK(BM_RemoveAll)->Apply(sizes);
 
 }  // namespace
