@@ -12,6 +12,9 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -218,6 +221,26 @@ TEST_F(VanonetFormat, SaveFailures) {
   EXPECT_EQ(g.save(textString(file.c_str())), 0);
   EXPECT_EQ(read(file), "old");
   EXPECT_TRUE(messages().empty());
+}
+
+// A write that fails half-way (here: the file size limit of the process)
+// gives 0 and leaves no half-written file behind.
+TEST_F(VanonetFormat, APartlyWrittenFileIsRemoved) {
+  Vanonet g;
+  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("vertex_with_a_long_label"));
+  const std::string file = path("cut.graph");
+  struct rlimit old;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  struct rlimit small = old;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const int saved = g.save(textString(file.c_str()));
+  setrlimit(RLIMIT_FSIZE, &old);
+  std::signal(SIGXFSZ, oldHandler);
+  EXPECT_EQ(saved, 0);
+  struct stat info;
+  EXPECT_NE(stat(file.c_str(), &info), 0);
 }
 
 // ---------------------------------------------------------------------------
