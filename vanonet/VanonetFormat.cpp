@@ -16,10 +16,8 @@
 #include "vector.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -27,7 +25,6 @@
 #include <locale.h>
 #include <memory>
 #include <string>
-#include <string_view>
 #include <sys/stat.h>
 
 namespace {
