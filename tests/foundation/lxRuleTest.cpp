@@ -274,17 +274,21 @@ std::map<std::string, std::string> dump(exprVariables* context) {
   std::map<std::string, std::string> out;
   lxList<exprVariableEntry>& entries = context->entries();
   for (exprVariableEntry* e = entries.first(); e; e = entries.next()) {
-    std::string value;
+    // A kind letter, then the value.
     exprValue* v = e->value;
-    if (v->isType(exprValue::typeInteger))
-      value = "i" + std::to_string(static_cast<exprInteger*>(v)->value());
-    else if (v->isType(exprValue::typeReal))
-      value = "r" + std::to_string(static_cast<exprReal*>(v)->value());
-    else if (v->isType(exprValue::typeBoolean))
-      value = "b" + std::to_string(static_cast<exprBoolean*>(v)->value());
-    else {
+    std::string value(1, 's');
+    if (v->isType(exprValue::typeInteger)) {
+      value[0] = 'i';
+      value.append(std::to_string(static_cast<exprInteger*>(v)->value()));
+    } else if (v->isType(exprValue::typeReal)) {
+      value[0] = 'r';
+      value.append(std::to_string(static_cast<exprReal*>(v)->value()));
+    } else if (v->isType(exprValue::typeBoolean)) {
+      value[0] = 'b';
+      value.append(std::to_string(static_cast<exprBoolean*>(v)->value()));
+    } else {
       textString t = static_cast<exprString*>(v)->value();
-      value = std::string("s") + (t.text() ? t.text() : "");
+      if (t.text()) value.append(t.text());
     }
     EXPECT_TRUE(out.emplace(e->name.text(), value).second) << e->name.text();
   }
