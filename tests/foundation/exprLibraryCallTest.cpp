@@ -190,6 +190,18 @@ TEST_F(ExprLibraryCallText, CallsFromExpressions) {
   EXPECT_FALSE(isLoaded("exprplainlib.so"));
 }
 
+TEST_F(ExprLibraryCallText, ANullOperandIsReportedWithTheOtherValue) {
+  try {
+    parser.evaluateText("x.weight + $(exprtestlib.nothing)");
+    FAIL();
+  } catch (const exprException& e) {
+    EXPECT_EQ(e.code(), exprException::missingOperand);
+    ASSERT_NE(e.first(), nullptr);
+    EXPECT_EQ(describe(static_cast<exprValue*>(e.first())->clone()), "i:3");
+    EXPECT_EQ(e.second(), nullptr);
+  }
+}
+
 TEST_F(ExprLibraryCallText, AValueOutlivesItsLibrary) {
   // evaluateText releases the library before the caller reads the value.
   valuePtr value(parser.evaluateText("$(exprtestlib.concat)(\"left\", \"right\")"));

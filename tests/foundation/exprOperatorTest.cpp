@@ -144,6 +144,14 @@ TEST_F(ExprOperators, ExceptionsCarryTheOperandValues) {
     EXPECT_EQ(describe(static_cast<exprValue*>(e.first())->clone()), "s:s");
     EXPECT_EQ(e.second(), nullptr);
   }
+  try {
+    parser.evaluateText("r ? 1 : 2");
+    FAIL();
+  } catch (const exprException& e) {
+    EXPECT_EQ(e.code(), exprException::conditionNotBoolean);
+    EXPECT_EQ(describe(static_cast<exprValue*>(e.first())->clone()), "r:0.5");
+    EXPECT_EQ(e.second(), nullptr);
+  }
   // A temporary tree is gone when its exception arrives: node operands are
   // dropped, never left dangling.
   try {
