@@ -1,0 +1,800 @@
+// Reading and writing of the graph-rule text format:
+//
+//   directed graphrule name
+//   {
+//     left-hand side { vertices... edges... }
+//     interface { vertex L <-> R ... edge L <-> R ... }
+//     right-hand side { vertices... edges... }
+//     [application condition = [expression]]
+//   }
+//
+// A vertex clause is "vertex [@] N [@ M] [= variable] [{ ... }]", an edge
+// clause "edge E : S -> T [= variable] [{ ... }]"; a block holds at most one
+// "label" clause (an identifier or "*") and attribute clauses as in the graph
+// format, whose boolean, integer, real and string values may instead be
+// expressions between "[" and "]" on the right-hand side.
+
+#include "VanonetRule.h"
+
+#include "lxAttribute.h"
+#include "messageStream.h"
+#include "vector.h"
+
+#include <charconv>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// Token codes of the rule format that the actions look at.
+constexpr int vertexCode = 2;
+constexpr int trueCode = 4;
+constexpr int expressionCode = 23;
+constexpr int referenceCode = 25;
+
+// The C library's atoi of a number token (an optional "-", digits, an
+// optional "." and digits): the digits before the "." read as a decimal
+// integer. A value beyond the 32-bit range gives the nearest end of it
+// instead of an undefined result.
+std::int32_t toInteger(const std::string& text) {
+  const char* p = text.c_str();
+  bool negative = false;
+  if (*p == '-' || *p == '+') negative = *p++ == '-';
+  long long value = 0;
+  for (; *p >= '0' && *p <= '9'; ++p) {
+    value = value * 10 + (*p - '0');
+    if (value > static_cast<long long>(INT_MAX) + 1) break;
+  }
+  if (negative) value = -value;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<std::int32_t>(value);
+}
+
+// The C locale, so that numbers read and write the same whatever locale a
+// host program has set.
+locale_t cLocale() {
+  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
+  return locale;
+}
+
+// The C library's atof of a number token.
+double toReal(const std::string& text) {
+  return strtod_l(text.c_str(), nullptr, cLocale());
+}
+
+textString toText(const std::string& text) { return textString(text.c_str()); }
+
+// An interface pair holds element numbers until the right-hand side has been
+// read; a number is kept as its sign-extended bit pattern.
+std::uintptr_t numberReference(std::int32_t n) {
+  return static_cast<std::uintptr_t>(static_cast<std::intptr_t>(n));
+}
+std::int32_t referenceNumber(std::uintptr_t r) {
+  return static_cast<std::int32_t>(static_cast<std::intptr_t>(r));
+}
+
+std::uintptr_t elementReference(const void* element) {
+  return reinterpret_cast<std::uintptr_t>(element);
+}
+
+template <class Element>
+Element* firstNumbered(const std::unordered_map<std::int32_t, Element*>& numbers,
+                       std::int32_t n) {
+  auto found = numbers.find(n);
+  return found != numbers.end() ? found->second : nullptr;
+}
+
+void writeLine(const char* text) {
+  if (zeltoMessages != nullptr) *zeltoMessages << text << '\n';
+}
+
+// Appends a real as the graph format writes it: what "%g" writes when that
+// has no exponent and reads back exactly (0.5, 2.25, 100, -3), otherwise the
+// shortest plain decimal that reads back exactly, so that every finite
+// value reads back as the number token admits no exponent. false for a
+// value that has no such form (not a number, or infinite).
+bool appendReal(std::string& out, double value) {
+  if (!std::isfinite(value)) return false;
+  char shortForm[32];
+  auto general = std::to_chars(shortForm, shortForm + sizeof shortForm, value,
+                               std::chars_format::general, 6);
+  if (general.ec == std::errc()) {
+    *general.ptr = 0;
+    if (std::memchr(shortForm, 'e',
+                    static_cast<std::size_t>(general.ptr - shortForm)) == nullptr &&
+        strtod_l(shortForm, nullptr, cLocale()) == value) {
+      out.append(shortForm, general.ptr);
+      return true;
+    }
+  }
+  // At most 309 integer digits, or "0." and 324 decimals, and a sign.
+  char plain[400];
+  auto fixed = std::to_chars(plain, plain + sizeof plain, value,
+                             std::chars_format::fixed);
+  if (fixed.ec != std::errc()) return false;
+  out.append(plain, fixed.ptr);
+  return true;
+}
+
+void appendInteger(std::string& out, long long value) {
+  char digits[24];
+  auto r = std::to_chars(digits, digits + sizeof digits, value);
+  out.append(digits, r.ptr);
+}
+
+void appendText(std::string& out, const textString& s) {
+  if (s.length() > 0) out.append(s.text(), static_cast<std::size_t>(s.length()));
+}
+
+// 1 for the internal names "__*__", which are never written.
+bool isHidden(const textString& name) {
+  return name.length() >= 4 && name.at(0) == '_' && name.at(1) == '_' &&
+         name.matches(textString("__*__"));
+}
+
+// " = [expression]" for an attribute that carries one.
+void appendExpression(std::string& out, const lxAttribute& a) {
+  out += " = [";
+  appendText(out, a.expression());
+  out += "]\n";
+}
+
+// Appends the attribute lines of a rule element; false when a value cannot
+// be written so that it reads back.
+bool appendAttributes(std::string& out, lxElement& element) {
+  lxList<lxAttribute*>& attributes = element.attributes();
+  auto* saved = attributes.getCursor();
+  bool written = true;
+  for (lxAttribute** p = attributes.first(); p && written; p = attributes.next()) {
+    lxAttribute* a = *p;
+    if (isHidden(a->name())) continue;
+    if (auto* b = dynamic_cast<lxBooleanAttribute*>(a)) {
+      out += "\t\t\tboolean ";
+      appendText(out, a->name());
+      if (a->hasExpression())
+        appendExpression(out, *a);
+      else
+        out += b->value() == 1 ? " = true\n" : " = false\n";
+    } else if (auto* i = dynamic_cast<lxIntegerAttribute*>(a)) {
+      out += "\t\t\tinteger ";
+      appendText(out, a->name());
+      if (a->hasExpression()) {
+        appendExpression(out, *a);
+      } else {
+        out += " = ";
+        appendInteger(out, i->value());
+        out += '\n';
+      }
+    } else if (auto* r = dynamic_cast<lxRealAttribute*>(a)) {
+      out += "\t\t\treal ";
+      appendText(out, a->name());
+      if (a->hasExpression()) {
+        appendExpression(out, *a);
+      } else {
+        out += " = ";
+        written = appendReal(out, r->value());
+        out += '\n';
+      }
+    } else if (auto* s = dynamic_cast<lxStringAttribute*>(a)) {
+      out += "\t\t\tstring ";
+      appendText(out, a->name());
+      if (a->hasExpression()) {
+        appendExpression(out, *a);
+      } else {
+        out += " = \"";
+        appendText(out, s->value());
+        out += "\"\n";
+      }
+    } else if (auto* v = dynamic_cast<lxVectorAttribute*>(a)) {
+      // A vector holds no expression; one without components has no form
+      // that reads back.
+      const vector<double>& value = v->value();
+      if (value.size() <= 0) {
+        written = false;
+        break;
+      }
+      out += "\t\t\tvector ";
+      appendText(out, a->name());
+      out += " = (";
+      for (int k = 0; k < value.size() && written; ++k) {
+        if (k > 0) out += ' ';
+        written = appendReal(out, value[k]);
+      }
+      out += ")\n";
+    }
+    // An attribute of no kind has no clause in the format.
+  }
+  attributes.setCursor(saved);
+  return written;
+}
+
+// 1 plus the number of line feeds among the first count bytes of the file;
+// 1 when it cannot be read.
+int lineAt(const char* fileName, long count) {
+  std::FILE* f = std::fopen(fileName, "rb");
+  if (f == nullptr) return 1;
+  int line = 1;
+  char block[65536];
+  while (count > 0) {
+    std::size_t want = count < static_cast<long>(sizeof block)
+                           ? static_cast<std::size_t>(count)
+                           : sizeof block;
+    std::size_t got = std::fread(block, 1, want, f);
+    if (got == 0) break;
+    for (std::size_t i = 0; i < got; ++i)
+      if (block[i] == '\n') ++line;
+    count -= static_cast<long>(got);
+  }
+  std::fclose(f);
+  return line;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Reading
+
+int VanonetRule::load(const textString& fileName) {
+  const char* name = fileName.text() != nullptr ? fileName.text() : "";
+  emptyRule();
+  m_stopLine = 1;
+
+  char context[6 + 16 + 1] = "";
+  int stop = 0;
+  const int read = parseFile(name, 6, 16, context, &stop);
+
+  m_currentGraph = nullptr;
+  m_currentElement = nullptr;
+  m_vectorValues.clear();
+  m_vectorName = textString();
+  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_leftVertexNumbers);
+  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_rightVertexNumbers);
+  std::unordered_map<std::int32_t, VanonetEdge*>().swap(m_leftEdgeNumbers);
+  std::unordered_map<std::int32_t, VanonetEdge*>().swap(m_rightEdgeNumbers);
+  // The element numbers were kept beside the sides, so no element carries a
+  // temporary "__ID__" (and a file cannot give one: a name begins with a
+  // letter).
+  if (read) return 1;
+  // Interface pairs that still hold numbers would pose as element
+  // references; a failed rule keeps no such pairs.
+  if (m_anchor != nullptr && !m_anchorResolved) m_anchor->clear();
+  reportReadError(fileName, stop, context);
+  return 0;
+}
+
+void VanonetRule::emptyRule() {
+  // The variables' markers are taken off while their elements still exist.
+  removeAllVariables();
+  clearReferences();
+  setName(textString());
+  setCondition(textString());
+  delete m_leftGraph;
+  m_leftGraph = nullptr;
+  delete m_rightGraph;
+  m_rightGraph = nullptr;
+  delete m_anchor;
+  m_anchor = nullptr;
+  m_anchorResolved = false;
+  m_rightIdentities.clear();
+}
+
+void VanonetRule::reportReadError(const textString& fileName, int position,
+                                  const char* context) {
+  const int line =
+      position >= 0
+          ? lineAt(fileName.text() != nullptr ? fileName.text() : "", position)
+          : m_stopLine;
+  std::string dump;
+  if (position >= 0)
+    for (const char* c = context; *c; ++c) {
+      if (*c == '\n')
+        dump += "\\n";
+      else if (*c == '\t')
+        dump += "\\t";
+      else if (*c == '\r')
+        dump += "\\r";
+      else
+        dump += *c;
+    }
+  if (zeltoMessages == nullptr) return;
+  *zeltoMessages << "File '" << fileName << "' contains errors near position "
+                 << position << " in line " << line << '\n';
+  *zeltoMessages << "Dump '" << dump.c_str() << "' !!!" << '\n';
+}
+
+int VanonetRule::stopReading() {
+  m_stopLine = getSource()->lineOf();
+  return 0;
+}
+
+int VanonetRule::action(int n) {
+  switch (n) {
+    case 50: {  // the rule name
+      const exprToken* t0 = token(0);
+      if (t0 == nullptr) return stopReading();
+      setName(toText(t0->text));
+      return 1;
+    }
+    case 51:  // the start of the rule's body: the left-hand side comes first
+      if (m_leftGraph == nullptr) m_leftGraph = new Vanonet();
+      m_currentGraph = m_leftGraph;
+      if (m_anchor != nullptr)
+        m_anchor->clear();
+      else
+        m_anchor = new lxMorphism();
+      m_anchorResolved = false;
+      return 1;
+    case 0:  // a side starts empty
+      if (m_currentGraph == nullptr) return stopReading();
+      m_currentGraph->clear();
+      m_currentElement = nullptr;
+      if (onLeftSide()) {
+        m_leftVertexNumbers.clear();
+        m_leftEdgeNumbers.clear();
+      } else {
+        m_rightVertexNumbers.clear();
+        m_rightEdgeNumbers.clear();
+        m_rightIdentities.clear();
+      }
+      return 1;
+    case 2:
+      return onVertex();
+    case 14:
+      return onReference();
+    case 12:
+      return onVariable();
+    case 11:
+      return onLabel();
+    case 3:
+      return onBoolean();
+    case 4:
+      return onInteger();
+    case 5:
+      return onReal();
+    case 6:
+      return onString();
+    case 7: {  // a vector's name
+      const exprToken* t0 = token(0);
+      if (t0 == nullptr) return stopReading();
+      m_vectorValues.clear();
+      m_vectorName = toText(t0->text);
+      return 1;
+    }
+    case 8: {  // one component of a vector
+      const exprToken* t0 = token(0);
+      if (t0 == nullptr || !m_vectorValues.append(toReal(t0->text)))
+        return stopReading();
+      return 1;
+    }
+    case 9:
+      return onVector();
+    case 10:
+      return onEdge();
+    case 54:
+      return onAnchorPair();
+    case 52:  // after the interface: the right-hand side
+      if (m_rightGraph == nullptr) m_rightGraph = new Vanonet();
+      m_currentGraph = m_rightGraph;
+      return 1;
+    case 53:
+      return resolveAnchor();
+    case 13: {  // the application condition, compiled here
+      const exprToken* t0 = token(0);
+      if (t0 == nullptr || !setCondition(toText(t0->text))) return stopReading();
+      return 1;
+    }
+    case 1:
+      return 1;
+    default:
+      return stopReading();
+  }
+}
+
+int VanonetRule::onVertex() {
+  const exprToken* number = token(0);
+  if (number == nullptr || m_currentGraph == nullptr) return stopReading();
+  VanonetVertex* v = m_currentGraph->addVertex();
+  if (v == nullptr) return stopReading();
+  m_currentElement = v;
+  // The references, edges and interface lines find the first vertex read
+  // with a number.
+  (onLeftSide() ? m_leftVertexNumbers : m_rightVertexNumbers)
+      .try_emplace(toInteger(number->text), v);
+
+  const exprToken* before = token(1);
+  if (before == nullptr || before->code != referenceCode) return 1;
+  if (onLeftSide())
+    return addReference(elementReference(v)) ? 1 : stopReading();
+  writeLine("WARNING!!!");
+  writeLine("You can't force a reference to a node on the right hand side of the rule!");
+  writeLine("Ignoring this time...");
+  return 1;
+}
+
+int VanonetRule::onReference() {
+  if (onLeftSide()) {
+    writeLine("You can't reference a node in the left hand side of the rule!!!");
+    return stopReading();
+  }
+  const exprToken* number = token(0);
+  if (number == nullptr || m_currentElement == nullptr) return stopReading();
+  VanonetVertex* key = firstNumbered(m_leftVertexNumbers, toInteger(number->text));
+  if (key == nullptr) {
+    if (zeltoMessages != nullptr)
+      *zeltoMessages << "Could not resolve the reference to vertex with the number '"
+                     << number->text.c_str() << "' !!!" << '\n';
+    return stopReading();
+  }
+  // The clause's vertex, made by the vertex action just before.
+  VanonetVertex* referrer = static_cast<VanonetVertex*>(m_currentElement);
+  // 0 when the left-hand vertex was not written with "@".
+  return addReferrer(elementReference(key), elementReference(referrer))
+             ? 1
+             : stopReading();
+}
+
+int VanonetRule::onVariable() {
+  if (!onLeftSide()) {
+    writeLine("Variables are only allowed on the left hand side of the rule!!!");
+    return stopReading();
+  }
+  const exprToken* name = token(0);
+  if (name == nullptr || m_currentElement == nullptr) return stopReading();
+  // 0 when the rule has a variable of that name already.
+  return addVariable(toText(name->text), m_currentElement) ? 1 : stopReading();
+}
+
+int VanonetRule::onLabel() {
+  const exprToken* label = token(0);
+  if (label == nullptr || m_currentElement == nullptr) return stopReading();
+  m_currentElement->setLabel(toText(label->text));
+  return 1;
+}
+
+int VanonetRule::expressionAllowed() {
+  if (onLeftSide()) {
+    writeLine("Expressions are only allowed on the right hand side of the rule!!!");
+    return 0;
+  }
+  if (variables().count() == 0) {
+    writeLine("No variables defined!!!");
+    return 0;
+  }
+  return 1;
+}
+
+int VanonetRule::addToCurrent(lxAttribute* attribute) {
+  std::unique_ptr<lxAttribute> owned(attribute);
+  if (m_currentElement == nullptr) return stopReading();
+  // A second attribute of a name is dropped; the first one stays.
+  if (m_currentElement->addAttribute(owned.get())) owned.release();
+  return 1;
+}
+
+int VanonetRule::onBoolean() {
+  const exprToken* value = token(0);
+  const exprToken* name = token(1);
+  if (value == nullptr || name == nullptr) return stopReading();
+  if (value->code == expressionCode) {
+    if (!expressionAllowed()) return stopReading();
+    auto* a = new lxBooleanAttribute(toText(name->text), 0);
+    a->setExpression(toText(value->text));
+    return addToCurrent(a);
+  }
+  return addToCurrent(new lxBooleanAttribute(toText(name->text),
+                                             value->code == trueCode ? 1 : 0));
+}
+
+int VanonetRule::onInteger() {
+  const exprToken* value = token(0);
+  const exprToken* name = token(1);
+  if (value == nullptr || name == nullptr) return stopReading();
+  if (value->code == expressionCode) {
+    if (!expressionAllowed()) return stopReading();
+    auto* a = new lxIntegerAttribute(toText(name->text), 0);
+    a->setExpression(toText(value->text));
+    return addToCurrent(a);
+  }
+  return addToCurrent(
+      new lxIntegerAttribute(toText(name->text), toInteger(value->text)));
+}
+
+int VanonetRule::onReal() {
+  const exprToken* value = token(0);
+  const exprToken* name = token(1);
+  if (value == nullptr || name == nullptr) return stopReading();
+  if (value->code == expressionCode) {
+    if (!expressionAllowed()) return stopReading();
+    auto* a = new lxRealAttribute(toText(name->text), 0.0);
+    a->setExpression(toText(value->text));
+    return addToCurrent(a);
+  }
+  return addToCurrent(new lxRealAttribute(toText(name->text), toReal(value->text)));
+}
+
+int VanonetRule::onString() {
+  const exprToken* value = token(0);
+  const exprToken* name = token(1);
+  if (value == nullptr || name == nullptr) return stopReading();
+  if (value->code == expressionCode) {
+    if (!expressionAllowed()) return stopReading();
+    auto* a = new lxStringAttribute(toText(name->text), textString());
+    a->setExpression(toText(value->text));
+    return addToCurrent(a);
+  }
+  // The scanner dropped the quotes; backslash pairs stay as two characters.
+  return addToCurrent(
+      new lxStringAttribute(toText(name->text), toText(value->text)));
+}
+
+int VanonetRule::onVector() {
+  // A vector holds at least one component: a clause with none between its
+  // parentheses is refused, and with it the file.
+  const std::int32_t size = m_vectorValues.count();
+  if (size <= 0) return stopReading();
+  vector<double> value(size);
+  int i = 0;
+  for (double* c = m_vectorValues.first(); c; c = m_vectorValues.next())
+    value[i++] = *c;
+  m_vectorValues.clear();
+  return addToCurrent(new lxVectorAttribute(m_vectorName, value));
+}
+
+int VanonetRule::onEdge() {
+  // edge E : S -> T; the ":" is no token.
+  const exprToken* targetNumber = token(0);
+  const exprToken* sourceNumber = token(2);
+  const exprToken* edgeNumber = token(3);
+  if (targetNumber == nullptr || sourceNumber == nullptr ||
+      edgeNumber == nullptr || m_currentGraph == nullptr)
+    return stopReading();
+  const bool left = onLeftSide();
+  const auto& vertexNumbers = left ? m_leftVertexNumbers : m_rightVertexNumbers;
+  VanonetVertex* source = firstNumbered(vertexNumbers, toInteger(sourceNumber->text));
+  VanonetVertex* target = firstNumbered(vertexNumbers, toInteger(targetNumber->text));
+  // An edge joins vertices of its own side only.
+  if (source == nullptr || target == nullptr) return stopReading();
+  VanonetEdge* e = m_currentGraph->addEdge(source, target);
+  if (e == nullptr) return stopReading();
+  m_currentElement = e;
+  (left ? m_leftEdgeNumbers : m_rightEdgeNumbers)
+      .try_emplace(toInteger(edgeNumber->text), e);
+  return 1;
+}
+
+int VanonetRule::onAnchorPair() {
+  // vertex|edge L <-> R
+  const exprToken* rightNumber = token(0);
+  const exprToken* leftNumber = token(2);
+  const exprToken* keyword = token(3);
+  if (rightNumber == nullptr || leftNumber == nullptr || keyword == nullptr ||
+      m_anchor == nullptr)
+    return stopReading();
+  const std::uintptr_t l = numberReference(toInteger(leftNumber->text));
+  const std::uintptr_t r = numberReference(toInteger(rightNumber->text));
+  // A line whose pair, left number or right number is taken already is
+  // dropped by the guarded insertion; the read goes on.
+  if (keyword->code == vertexCode)
+    m_anchor->addVertexPair(l, r);
+  else
+    m_anchor->addEdgePair(l, r);
+  return 1;
+}
+
+int VanonetRule::resolveAnchor() {
+  if (m_anchor == nullptr) return stopReading();
+  // A number that its side lacks becomes null, which makes the rule
+  // inconsistent but does not stop the read.
+  for (lxPair* p = m_anchor->firstVertexPair(); p; p = m_anchor->nextVertexPair()) {
+    p->source = elementReference(
+        firstNumbered(m_leftVertexNumbers, referenceNumber(p->source)));
+    p->target = elementReference(
+        firstNumbered(m_rightVertexNumbers, referenceNumber(p->target)));
+  }
+  for (lxPair* p = m_anchor->firstEdgePair(); p; p = m_anchor->nextEdgePair()) {
+    p->source = elementReference(
+        firstNumbered(m_leftEdgeNumbers, referenceNumber(p->source)));
+    p->target = elementReference(
+        firstNumbered(m_rightEdgeNumbers, referenceNumber(p->target)));
+  }
+  m_anchorResolved = true;
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Writing
+
+void VanonetRule::numberSide(Vanonet* side, sideNumbers& numbers) {
+  lxList<VanonetVertex*>& vertices = side->vertices();
+  auto* savedVertex = vertices.getCursor();
+  numbers.vertices.reserve(static_cast<std::size_t>(vertices.count()));
+  std::int32_t n = 0;
+  for (VanonetVertex** v = vertices.first(); v; v = vertices.next())
+    numbers.vertices.insert(*v, ++n);
+  vertices.setCursor(savedVertex);
+
+  lxList<VanonetEdge*>& edges = side->edges();
+  auto* savedEdge = edges.getCursor();
+  numbers.edges.reserve(static_cast<std::size_t>(edges.count()));
+  n = 0;
+  for (VanonetEdge** e = edges.first(); e; e = edges.next())
+    numbers.edges.insert(*e, ++n);
+  edges.setCursor(savedEdge);
+}
+
+int VanonetRule::writeSide(Vanonet* side, const textString& title,
+                           const sideNumbers& numbers,
+                           const VanonetIndex<std::int32_t>& marks,
+                           std::string& out) {
+  const bool left = side == m_leftGraph;
+  out += '\t';
+  appendText(out, title);
+  out += "\n\t{\n";
+
+  textString variable;
+  lxList<VanonetVertex*>& vertices = side->vertices();
+  auto* savedVertex = vertices.getCursor();
+  bool written = true;
+  for (VanonetVertex** p = vertices.first(); p && written; p = vertices.next()) {
+    VanonetVertex* v = *p;
+    const std::int32_t* mark = marks.find(v);
+    out += "\n\t\tvertex ";
+    if (left && mark != nullptr) out += "@ ";
+    appendInteger(out, *numbers.vertices.find(v));
+    if (!left && mark != nullptr) {
+      out += " @ ";
+      appendInteger(out, *mark);
+    }
+    if (getVariableName(v, &variable)) {
+      out += " = ";
+      appendText(out, variable);
+    }
+    out += '\n';
+    if (v->label().length() > 0 || v->attributes().count() > 0) {
+      out += " \t\t{\n";
+      if (v->label().length() > 0) {
+        out += "\t\t\tlabel ";
+        appendText(out, v->label());
+        out += '\n';
+      }
+      written = appendAttributes(out, *v);
+      out += "\t\t}\n";
+    }
+  }
+  vertices.setCursor(savedVertex);
+
+  lxList<VanonetEdge*>& edges = side->edges();
+  auto* savedEdge = edges.getCursor();
+  for (VanonetEdge** p = edges.first(); p && written; p = edges.next()) {
+    VanonetEdge* e = *p;
+    const std::int32_t* s = numbers.vertices.find(e->source());
+    const std::int32_t* t = numbers.vertices.find(e->target());
+    // An edge whose end is no vertex of its side cannot be written.
+    if (s == nullptr || t == nullptr) {
+      written = false;
+      break;
+    }
+    out += "\t\tedge ";
+    appendInteger(out, *numbers.edges.find(e));
+    out += " : ";
+    appendInteger(out, *s);
+    out += " -> ";
+    appendInteger(out, *t);
+    if (getVariableName(e, &variable)) {
+      out += " = ";
+      appendText(out, variable);
+    }
+    out += '\n';
+    if (e->label().length() > 0 || e->attributes().count() > 0) {
+      out += "\n\t\t{\n";
+      if (e->label().length() > 0) {
+        out += "\t\t\tlabel ";
+        appendText(out, e->label());
+        out += '\n';
+      }
+      written = appendAttributes(out, *e);
+      out += "\t\t}\n";
+    }
+  }
+  edges.setCursor(savedEdge);
+  out += "\t}\n";
+  return written ? 1 : 0;
+}
+
+int VanonetRule::save(const textString& fileName) {
+  if (fileName.length() == 0 || m_leftGraph == nullptr ||
+      m_rightGraph == nullptr || m_anchor == nullptr)
+    return 0;
+
+  sideNumbers left;
+  sideNumbers right;
+  numberSide(m_leftGraph, left);
+  numberSide(m_rightGraph, right);
+
+  // The "@" marks: the keys of the reference table on the left-hand side,
+  // and on the right-hand side each referrer with the number of the first
+  // key it refers to.
+  VanonetIndex<std::int32_t> leftMarks;
+  VanonetIndex<std::int32_t> rightMarks;
+  lxList<lxReferenceEntry>& references = getReferences();
+  auto* savedReference = references.getCursor();
+  for (lxReferenceEntry* entry = references.first(); entry;
+       entry = references.next()) {
+    const void* key = reinterpret_cast<const void*>(entry->key);
+    const std::int32_t* keyNumber = left.vertices.find(key);
+    if (keyNumber == nullptr) continue;
+    leftMarks.insert(key, *keyNumber);
+    for (std::uintptr_t* referrer = entry->referrers.first(); referrer;
+         referrer = entry->referrers.next())
+      rightMarks.insert(reinterpret_cast<const void*>(*referrer), *keyNumber);
+  }
+  references.setCursor(savedReference);
+
+  // The whole text is made first, so a rule that cannot be written leaves
+  // the file as it was.
+  std::string out;
+  out += "directed graphrule ";
+  appendText(out, getName());
+  out += "\n{\n";
+  if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, out))
+    return 0;
+  out += "\n\tinterface\n\t{\n";
+  // An element that is not in its side (a null one) is written as 0, which
+  // no element is given, so the rule reads back as inconsistent as it is.
+  auto number = [](const VanonetIndex<std::int32_t>& index, std::uintptr_t element) {
+    const std::int32_t* n = index.find(reinterpret_cast<const void*>(element));
+    return n != nullptr ? *n : 0;
+  };
+  auto* savedVertexPair = m_anchor->getCursor();
+  for (lxPair* p = m_anchor->firstVertexPair(); p; p = m_anchor->nextVertexPair()) {
+    out += "\t\tvertex ";
+    appendInteger(out, number(left.vertices, p->source));
+    out += " <-> ";
+    appendInteger(out, number(right.vertices, p->target));
+    out += '\n';
+  }
+  m_anchor->setCursor(savedVertexPair);
+  lxList<lxPair>& edgePairs = m_anchor->edgePairs();
+  auto* savedEdgePair = edgePairs.getCursor();
+  for (lxPair* p = m_anchor->firstEdgePair(); p; p = m_anchor->nextEdgePair()) {
+    out += "\t\tedge ";
+    appendInteger(out, number(left.edges, p->source));
+    out += " <-> ";
+    appendInteger(out, number(right.edges, p->target));
+    out += '\n';
+  }
+  edgePairs.setCursor(savedEdgePair);
+  out += "\t}\n\n";
+  if (!writeSide(m_rightGraph, textString("right-hand side"), right, rightMarks, out))
+    return 0;
+  const textString condition = getCondition();
+  if (condition.length() > 0) {
+    out += "\tapplication condition = [";
+    appendText(out, condition);
+    out += "]\n";
+  }
+  out += "}\n";
+
+  std::FILE* f = std::fopen(fileName.text(), "w");
+  if (f == nullptr) return 0;
+  bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
+  written = std::fflush(f) == 0 && written;
+  written = std::ferror(f) == 0 && written;
+  struct stat info;
+  const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
+  written = std::fclose(f) == 0 && written;
+  if (!written) {
+    // A file that was only partly written is not left behind.
+    if (regular) std::remove(fileName.text());
+    return 0;
+  }
+  return 1;
+}
