@@ -1,0 +1,268 @@
+#include "zeltoEnvironment.h"
+
+#include "lxGraph.h"
+#include "lxRule.h"
+#include "messageStream.h"
+#include "zeltoException.h"
+#include "zeltoFiles.h"
+#include "zeltoHandlerInterface.h"
+#include "zeltoLibrary.h"
+#include "zeltoModule.h"
+#include "zeltoUnit.h"
+
+#include <cstdlib>
+
+zeltoEnvironment zeltoGlobalEnvironment;
+
+namespace {
+
+const char* const modulePathVariable = "zeltoModules";
+const char* const rulePathVariable = "zeltoGraphRules";
+const char* const handlerPathVariable = "zeltoGraphClasses";
+
+// A dotted name as a relative file name: every "." names a subdirectory.
+textString dottedToFileName(const textString& name) {
+  return name.replaced('.', '/');
+}
+
+// The value of the environment variable, or the empty text when it is unset.
+textString variableValue(const textString& name) {
+  if (name.length() == 0) return textString();
+  return textString(std::getenv(name.text()));
+}
+
+void reportMissingFunction(const char* function, const textString& className) {
+  *zeltoMessages << "Could not find the function '" << function
+                 << "' of graph class handler for '" << className << "' !!!"
+                 << '\n';
+}
+
+void reportNoHandler(const textString& className) {
+  *zeltoMessages << "Could not open the graph class handler for '" << className
+                 << "' !!!" << '\n';
+}
+
+}  // namespace
+
+zeltoEnvironment::zeltoEnvironment() : m_modified(0) {}
+
+zeltoEnvironment::~zeltoEnvironment() {
+  clear();
+  for (zeltoHandlerEntry* entry = m_handlers.first(); entry;
+       entry = m_handlers.next()) {
+    delete entry->library;
+    entry->library = nullptr;
+  }
+  m_handlers.clear();
+}
+
+zeltoLibrary* zeltoEnvironment::findGraphClassHandler(
+    const textString& className) {
+  for (zeltoHandlerEntry* entry = m_handlers.first(); entry;
+       entry = m_handlers.next()) {
+    if (entry->className == className) return entry->library;
+  }
+  return openGraphClassHandler(className);
+}
+
+zeltoLibrary* zeltoEnvironment::openGraphClassHandler(
+    const textString& className) {
+  zeltoLibrary* library = nullptr;
+  try {
+    library = new zeltoLibrary(className + ".gc", handlerPathVariable);
+  } catch (const zeltoException&) {
+    reportNoHandler(className);
+    return nullptr;
+  }
+  m_handlers.append(zeltoHandlerEntry{library, className});
+  return library;
+}
+
+zeltoModule* zeltoEnvironment::findModule(const textString& path) {
+  const textString key = moduleKey(path);
+  for (zeltoModule** module = m_modules.first(); module;
+       module = m_modules.next()) {
+    if ((*module)->moduleName() == key) return *module;
+  }
+  return loadModule(path);
+}
+
+zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
+  const textString found =
+      zeltoFindFileInPath(dottedToFileName(path) + ".mod", modulePathVariable);
+  if (found.length() == 0) return nullptr;
+
+  zeltoModule* module = new zeltoModule();
+  m_modules.insertFront(module);
+  int parsed = 0;
+  try {
+    parsed = module->parseModuleFile(found);
+  } catch (...) {
+    parsed = 0;
+    // Take the module out as after any failed parse, then let the error on.
+    for (zeltoModule** m = m_modules.first(); m; m = m_modules.next()) {
+      if (*m == module) {
+        m_modules.removeCurrent();
+        break;
+      }
+    }
+    m_retiredModules.insertFront(module);
+    throw;
+  }
+  if (parsed) {
+    m_modified = 1;
+    return module;
+  }
+
+  // The module is no longer at the front when other modules were parsed and
+  // registered while it was read: they may point at its units, so it is kept
+  // (unregistered) until clear() instead of being deleted now.
+  const bool othersParsedMeanwhile = *m_modules.first() != module;
+  for (zeltoModule** m = m_modules.first(); m; m = m_modules.next()) {
+    if (*m == module) {
+      m_modules.removeCurrent();
+      break;
+    }
+  }
+  if (othersParsedMeanwhile) {
+    m_retiredModules.insertFront(module);
+  } else {
+    delete module;
+  }
+  return nullptr;
+}
+
+zeltoModule* zeltoEnvironment::moduleOfUnit(const textString& name,
+                                            const textString& className,
+                                            textString& unitName) {
+  int dot = -1;
+  for (int i = name.length() - 1; i >= 0; --i) {
+    if (name.at(i) == '.') {
+      dot = i;
+      break;
+    }
+  }
+  // No ".", or only a leading one: there is no module path.
+  if (dot <= 0) return nullptr;
+  const textString path = name.substring(0, dot - 1);
+  unitName = name.substring(dot + 1, name.length() - 1);
+  zeltoModule* module = findModule(path);
+  if (!module) return nullptr;
+  if (className.length() > 0 && module->graphClassName() != className) {
+    return nullptr;
+  }
+  return module;
+}
+
+zeltoUnit* zeltoEnvironment::findUnit(const textString& name,
+                                      const textString& className) {
+  textString unitName;
+  zeltoModule* module = moduleOfUnit(name, className, unitName);
+  return module ? module->findUnit(unitName) : nullptr;
+}
+
+zeltoUnit* zeltoEnvironment::findExportedUnit(const textString& name,
+                                              const textString& className) {
+  textString unitName;
+  zeltoModule* module = moduleOfUnit(name, className, unitName);
+  return module ? module->findExportedUnit(unitName) : nullptr;
+}
+
+lxRule* zeltoEnvironment::findGraphRule(const textString& name,
+                                        const textString& className) {
+  const textString key = moduleKey(name);
+  for (lxRule** rule = m_rules.first(); rule; rule = m_rules.next()) {
+    if ((*rule)->getName() == key && (*rule)->getType() == className) {
+      return *rule;
+    }
+  }
+  return loadGraphRule(name, className);
+}
+
+lxRule* zeltoEnvironment::loadGraphRule(const textString& name,
+                                        const textString& className) {
+  const textString extension = variableValue(className + "EXTRULE");
+  const textString found = zeltoFindFileInPath(
+      dottedToFileName(name) + "." + extension, rulePathVariable);
+  if (found.length() == 0) return nullptr;
+
+  zeltoLibrary* library = findGraphClassHandler(className);
+  if (!library) return nullptr;
+  gcLoadGraphRuleFunction load;
+  try {
+    load = reinterpret_cast<gcLoadGraphRuleFunction>(
+        library->resolveFunction(ZELTO_GC_LOAD_GRAPH_RULE));
+  } catch (const zeltoException&) {
+    reportMissingFunction(ZELTO_GC_LOAD_GRAPH_RULE, className);
+    return nullptr;
+  }
+  lxRule* rule = load(&found);
+  if (!rule) return nullptr;
+  m_rules.insertFront(rule);
+  m_modified = 1;
+  return rule;
+}
+
+lxGraph* zeltoEnvironment::loadGraph(const textString& name,
+                                     const textString& className) {
+  const textString fileName =
+      name + "." + variableValue(className + "EXTGRAPH");
+  zeltoLibrary* library = findGraphClassHandler(className);
+  if (!library) return nullptr;
+  gcLoadGraphFunction load;
+  try {
+    load = reinterpret_cast<gcLoadGraphFunction>(
+        library->resolveFunction(ZELTO_GC_LOAD_GRAPH));
+  } catch (const zeltoException&) {
+    reportMissingFunction(ZELTO_GC_LOAD_GRAPH, className);
+    return nullptr;
+  }
+  return load(&fileName);
+}
+
+int zeltoEnvironment::saveGraph(lxGraph* graph, const textString& fileName) {
+  if (!graph) return 0;
+  const textString className = graph->getType();
+  zeltoLibrary* library = findGraphClassHandler(className);
+  if (!library) {
+    // The binding has reported the failure already; the save says it again.
+    reportNoHandler(className);
+    return 0;
+  }
+  gcSaveGraphFunction save;
+  try {
+    save = reinterpret_cast<gcSaveGraphFunction>(
+        library->resolveFunction(ZELTO_GC_SAVE_GRAPH));
+  } catch (const zeltoException&) {
+    reportMissingFunction(ZELTO_GC_SAVE_GRAPH, className);
+    return 0;
+  }
+  return save(graph, &fileName);
+}
+
+textString zeltoEnvironment::moduleKey(const textString& name) {
+  return zeltoFileNamePart(dottedToFileName(name));
+}
+
+void zeltoEnvironment::deleteModules(lxList<zeltoModule*>& modules) {
+  for (zeltoModule** module = modules.first(); module;
+       module = modules.next()) {
+    delete *module;
+  }
+  modules.clear();
+}
+
+void zeltoEnvironment::clear() {
+  deleteModules(m_modules);
+  deleteModules(m_retiredModules);
+  for (lxRule** rule = m_rules.first(); rule; rule = m_rules.next()) {
+    delete *rule;
+  }
+  m_rules.clear();
+}
+
+int zeltoEnvironment::takeModified() {
+  const int modified = m_modified;
+  m_modified = 0;
+  return modified;
+}
