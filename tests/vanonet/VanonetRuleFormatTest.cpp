@@ -66,6 +66,9 @@ TEST_F(VanonetRuleFormat, StoppedReadsGiveTheirMessages) {
       {"an edge end that no vertex has", ruleText("vertex 1 edge 1 : 1 -> 7", "", ""), {}},
       {"a condition that does not compile",
        ruleText(xDeclared, "", "", "application condition = [x.n +] "), {}},
+      {"a condition calling a library that does not exist",
+       ruleText(xDeclared, "", "", "application condition = [$(noSuchLibrary.f)(x.n) > 0] "),
+       {}},
       {"a vector without components", ruleText("vertex 1 { vector v = () }", "", ""), {}},
   };
   for (const Case& c : cases) {
