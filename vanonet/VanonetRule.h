@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 class lxElement;
 
@@ -161,6 +162,13 @@ class VanonetRule : public exprParser, public lxRule {
   std::unordered_map<std::int32_t, VanonetEdge*> m_leftEdgeNumbers;
   std::unordered_map<std::int32_t, VanonetVertex*> m_rightVertexNumbers;
   std::unordered_map<std::int32_t, VanonetEdge*> m_rightEdgeNumbers;
+  // The numbers that stand in the interface so far, as the left (source)
+  // and right (target) number of a vertex pair or of an edge pair: the
+  // guarded insertion's test in constant time.
+  std::unordered_set<std::int32_t> m_vertexSources;
+  std::unordered_set<std::int32_t> m_vertexTargets;
+  std::unordered_set<std::int32_t> m_edgeSources;
+  std::unordered_set<std::int32_t> m_edgeTargets;
   int m_stopLine = 1;
   // 1 once the interface's numbers have been replaced by elements.
   bool m_anchorResolved = false;

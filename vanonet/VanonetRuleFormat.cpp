@@ -259,6 +259,10 @@ int VanonetRule::load(const textString& fileName) {
   std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_rightVertexNumbers);
   std::unordered_map<std::int32_t, VanonetEdge*>().swap(m_leftEdgeNumbers);
   std::unordered_map<std::int32_t, VanonetEdge*>().swap(m_rightEdgeNumbers);
+  std::unordered_set<std::int32_t>().swap(m_vertexSources);
+  std::unordered_set<std::int32_t>().swap(m_vertexTargets);
+  std::unordered_set<std::int32_t>().swap(m_edgeSources);
+  std::unordered_set<std::int32_t>().swap(m_edgeTargets);
   // The element numbers were kept beside the sides, so no element carries a
   // temporary "__ID__" (and a file cannot give one: a name begins with a
   // letter).
@@ -331,6 +335,10 @@ int VanonetRule::action(int n) {
       else
         m_anchor = new lxMorphism();
       m_anchorResolved = false;
+      m_vertexSources.clear();
+      m_vertexTargets.clear();
+      m_edgeSources.clear();
+      m_edgeTargets.clear();
       return 1;
     case 0:  // a side starts empty
       if (m_currentGraph == nullptr) return stopReading();
@@ -578,14 +586,22 @@ int VanonetRule::onAnchorPair() {
   if (rightNumber == nullptr || leftNumber == nullptr || keyword == nullptr ||
       m_anchor == nullptr)
     return stopReading();
-  const std::uintptr_t l = numberReference(toInteger(leftNumber->text));
-  const std::uintptr_t r = numberReference(toInteger(rightNumber->text));
-  // A line whose pair, left number or right number is taken already is
-  // dropped by the guarded insertion; the read goes on.
-  if (keyword->code == vertexCode)
-    m_anchor->addVertexPair(l, r);
+  const std::int32_t l = toInteger(leftNumber->text);
+  const std::int32_t r = toInteger(rightNumber->text);
+  // The guarded insertion of lxMorphism: a line whose pair, left number or
+  // right number stands in a pair of its kind already is dropped, and the
+  // read goes on. The numbers in use are kept in hash sets, so the test
+  // does not walk the pairs, and the pair is then put in unguarded.
+  const bool vertexLine = keyword->code == vertexCode;
+  std::unordered_set<std::int32_t>& sources = vertexLine ? m_vertexSources : m_edgeSources;
+  std::unordered_set<std::int32_t>& targets = vertexLine ? m_vertexTargets : m_edgeTargets;
+  if (sources.count(l) != 0 || targets.count(r) != 0) return 1;
+  sources.insert(l);
+  targets.insert(r);
+  if (vertexLine)
+    m_anchor->putVertexPair(numberReference(l), numberReference(r));
   else
-    m_anchor->addEdgePair(l, r);
+    m_anchor->putEdgePair(numberReference(l), numberReference(r));
   return 1;
 }
 
