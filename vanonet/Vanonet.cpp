@@ -3,6 +3,8 @@
 #include "lxAttribute.h"
 
 #include <memory>
+#include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -185,6 +187,41 @@ T* findByAttribute(lxList<T*>& list, const lxAttribute* a) {
   return nullptr;
 }
 
+// Gives to, an element without attributes, clones of the attributes of
+// from in order, as replaceAttributes does. replaceAttributes looks every
+// name up among the clones made so far; for an element with many attributes
+// that is quadratic, so their names are then kept in a hash table.
+void copyAttributes(lxElement& to, lxElement& from) {
+  constexpr int manyAttributes = 16;
+  lxList<lxAttribute*>& list = from.attributes();
+  if (list.count() < manyAttributes) {
+    to.replaceAttributes(list);
+    return;
+  }
+  to.removeAllAttributes();
+  std::unordered_map<std::string_view, lxAttribute*> copies;
+  copies.reserve(static_cast<std::size_t>(list.count()));
+  for (lxAttribute** a = list.first(); a; a = list.next()) {
+    const textString& name = (*a)->name();
+    std::string_view key = name.length() > 0
+                               ? std::string_view(name.text(), static_cast<std::size_t>(name.length()))
+                               : std::string_view();
+    // A name given twice yields one attribute, which takes the later value
+    // when the types agree.
+    auto found = copies.find(key);
+    if (found != copies.end()) {
+      lxCopyAttributeValue(found->second, *a);
+      continue;
+    }
+    lxAttribute* copy = (*a)->clone();
+    if (!to.attributes().append(copy)) {
+      delete copy;
+      continue;
+    }
+    copies.emplace(key, copy);
+  }
+}
+
 }  // namespace
 
 VanonetVertex* Vanonet::findVertexByAttribute(const lxAttribute* a) {
@@ -219,7 +256,7 @@ lxGraph* Vanonet::clone() {
   for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next()) {
     VanonetVertex* w = copy->addVertex();
     if (w == nullptr) return nullptr;
-    w->replaceAttributes((*v)->attributes());
+    copyAttributes(*w, **v);
     w->setLabel((*v)->label());
     // A copy never carries the temporary number of a read or a rewrite.
     w->removeAttribute(hiddenId);
@@ -231,7 +268,7 @@ lxGraph* Vanonet::clone() {
     if (s == nullptr || t == nullptr) return nullptr;
     VanonetEdge* f = copy->attachEdge(*s, *t);
     if (f == nullptr) return nullptr;
-    f->replaceAttributes((*e)->attributes());
+    copyAttributes(*f, **e);
     f->setLabel((*e)->label());
   }
   return copy.release();

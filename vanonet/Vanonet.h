@@ -11,7 +11,9 @@
 #include "textString.h"
 
 #include <cstdint>
+#include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class lxAttribute;
@@ -148,6 +150,11 @@ class Vanonet : public exprParser, public lxGraph {
   std::vector<VanonetVertex*> m_smallNumbers;
   std::unordered_map<std::int32_t, VanonetVertex*> m_otherNumbers;
   int m_stopLine = 1;
+  // The attribute names of the element being read once it holds many
+  // attributes, so that a second attribute of a name is found without
+  // walking the attribute list (m_namesOf is that element, or null).
+  std::unordered_set<std::string> m_names;
+  const lxElement* m_namesOf = nullptr;
 };
 
 #endif

@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <sys/stat.h>
+#include <unordered_set>
 
 namespace {
 
@@ -169,6 +170,15 @@ bool appendAttributes(std::string& out, lxElement& element) {
   return true;
 }
 
+// An element holding this many attributes has its names looked up in a hash
+// set while it is read.
+constexpr int manyAttributes = 16;
+
+std::string nameKey(const textString& name) {
+  return name.length() > 0 ? std::string(name.text(), static_cast<std::size_t>(name.length()))
+                           : std::string();
+}
+
 // 1 plus the number of line feeds among the first count bytes of the file;
 // 1 when it cannot be read.
 int lineAt(const char* fileName, long count) {
@@ -200,6 +210,7 @@ int Vanonet::load(const textString& fileName) {
   m_currentElement = nullptr;
   m_smallNumbers.clear();
   m_otherNumbers.clear();
+  m_namesOf = nullptr;
   m_stopLine = 1;
 
   char context[6 + 16 + 1] = "";
@@ -209,6 +220,8 @@ int Vanonet::load(const textString& fileName) {
   m_currentElement = nullptr;
   std::vector<VanonetVertex*>().swap(m_smallNumbers);
   std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_otherNumbers);
+  std::unordered_set<std::string>().swap(m_names);
+  m_namesOf = nullptr;
   m_vectorValues.clear();
   // The vertex numbers were kept beside the graph, so no vertex carries a
   // temporary "__ID__" (and a file cannot give one: a name begins with a
@@ -274,7 +287,23 @@ int Vanonet::addReadAttribute(lxAttribute* attribute) {
   std::unique_ptr<lxAttribute> owned(attribute);
   if (m_currentElement == nullptr) return stopReading();
   // A second attribute of a name is dropped; the first one stays.
-  if (m_currentElement->addAttribute(owned.get())) owned.release();
+  lxList<lxAttribute*>& held = m_currentElement->attributes();
+  if (held.count() < manyAttributes) {
+    if (m_currentElement->addAttribute(owned.get())) owned.release();
+    return 1;
+  }
+  // addAttribute walks the attribute list to find a name, which makes an
+  // element with many attributes quadratic to read; its names are kept in
+  // a hash set instead.
+  if (m_namesOf != m_currentElement) {
+    m_names.clear();
+    for (lxAttribute** a = held.first(); a; a = held.next())
+      m_names.insert(nameKey((*a)->name()));
+    m_namesOf = m_currentElement;
+  }
+  if (!m_names.insert(nameKey(owned->name())).second) return 1;
+  if (!held.append(owned.get())) return stopReading();
+  owned.release();
   return 1;
 }
 
@@ -286,6 +315,7 @@ int Vanonet::action(int n) {
       m_smallNumbers.clear();
       m_otherNumbers.clear();
       m_currentElement = nullptr;
+      m_namesOf = nullptr;
       return 1;
     case 1:  // the graph's name is not kept
       return 1;
@@ -294,6 +324,7 @@ int Vanonet::action(int n) {
       VanonetVertex* v = addVertex();
       if (v == nullptr) return stopReading();
       m_currentElement = v;
+      m_namesOf = nullptr;
       // An edge clause finds the first vertex read with its number.
       numberedVertex(toInteger(t0->text), v);
       return 1;
@@ -376,6 +407,7 @@ int Vanonet::action(int n) {
       VanonetEdge* e = attachEdge(source, target);
       if (e == nullptr) return stopReading();
       m_currentElement = e;
+      m_namesOf = nullptr;
       return 1;
     }
     default:

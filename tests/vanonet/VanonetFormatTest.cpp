@@ -386,6 +386,32 @@ TEST_F(VanonetFormat, FirstAttributeOfANameStays) {
   EXPECT_EQ(e->findAttribute(textString("x"))->getType(), lxStringType);
 }
 
+// An element with very many attributes reads in time linear in the file,
+// with the first attribute of each name kept, in file order.
+TEST_F(VanonetFormat, ElementsWithManyAttributesReadWhole) {
+  const int n = 100000;
+  std::string text = "directed graph {\n vertex 1 {";
+  for (int i = 0; i < n; ++i) text += " integer a" + std::to_string(i) + " = " + std::to_string(i);
+  // Second attributes of names already read are dropped, early and late ones.
+  text += " real a0 = 5 string a99999 = \"x\" integer a50000 = -1 }\n vertex 2\n edge 1 -> 2 {";
+  for (int i = 0; i < n; ++i) text += " boolean b" + std::to_string(i % (n / 2)) + " = true";
+  text += " }\n}\n";
+  Vanonet g;
+  ASSERT_EQ(loadText(g, text), 1);
+  VanonetVertex* v = *g.vertices().first();
+  ASSERT_EQ(v->attributes().count(), n);
+  int i = 0;
+  for (lxAttribute** a = v->attributes().first(); a; a = v->attributes().next(), ++i) {
+    ASSERT_EQ((*a)->getType(), lxIntegerType) << i;
+    ASSERT_EQ(static_cast<lxIntegerAttribute*>(*a)->value(), i);
+    ASSERT_EQ(std::string((*a)->name().text()), "a" + std::to_string(i));
+  }
+  VanonetEdge* e = *g.edges().first();
+  EXPECT_EQ(e->attributes().count(), n / 2);
+  EXPECT_NE(e->findAttribute(textString("b49999")), nullptr);
+  EXPECT_EQ(e->findAttribute(textString("b50000")), nullptr);
+}
+
 // Files written on systems with carriage returns before the line feeds.
 TEST_F(VanonetFormat, CarriageReturnsAreBlanks) {
   Vanonet g;

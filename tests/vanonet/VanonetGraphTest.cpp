@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -307,6 +309,40 @@ TEST(VanonetGraph, CloneCopiesLabelsAttributesOrderLoopsAndParallelEdges) {
   // The copy is independent of the original.
   a->setLabel(textString("changed"));
   EXPECT_EQ(ca->label() == textString("A"), 1);
+}
+
+// Elements with very many attributes are copied in time linear in their
+// number, every attribute once and in order.
+TEST(VanonetGraph, CloneCopiesElementsWithManyAttributes) {
+  const int n = 100000;
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetEdge* e = g.addEdge(a, a);
+  for (int i = 0; i < n; ++i) {
+    textString name(("x" + std::to_string(i)).c_str());
+    // The list is filled directly: addAttribute itself looks each name up.
+    a->attributes().append(new lxIntegerAttribute(name, i));
+    e->attributes().append(new lxRealAttribute(name, i / 2.0));
+  }
+  a->attributes().append(new lxIntegerAttribute(textString("__ID__"), -1));
+  std::unique_ptr<lxGraph> copied(g.clone());
+  auto* copy = static_cast<Vanonet*>(copied.get());
+  ASSERT_NE(copy, nullptr);
+  VanonetVertex* ca = *copy->vertices().first();
+  VanonetEdge* ce = *copy->edges().first();
+  ASSERT_EQ(ca->attributes().count(), n);
+  ASSERT_EQ(ce->attributes().count(), n);
+  // The copies stand in the order of the originals; the vertex's "__ID__"
+  // is not copied.
+  for (auto [original, clone] : {std::pair<lxElement*, lxElement*>{a, ca}, {e, ce}}) {
+    int i = 0;
+    lxAttribute** q = original->attributes().first();
+    for (lxAttribute** p = clone->attributes().first(); p;
+         p = clone->attributes().next(), q = original->attributes().next(), ++i) {
+      ASSERT_NE(*p, *q);
+      ASSERT_EQ(lxAttributesEqual(*p, *q), 1) << i;
+    }
+  }
 }
 
 TEST(VanonetGraph, CloneOfAGraphWithADanglingEdgeIsNull) {
