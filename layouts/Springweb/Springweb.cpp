@@ -52,23 +52,42 @@ vector<double>& vectorOfThree(lxElement* element, const textString& name) {
   return a->value();
 }
 
-// Direct access to the three components of the vertices' positions and
-// displacements, gathered once per layout: the attributes belong to the
-// vertices and are updated in place, so a host that redraws on each
-// iteration sees the current positions.
-struct body {
-  double* position;
-  double* displacement;
-};
-
+// The forces are worked out on copies of the positions and displacements
+// held side by side, three components per vertex in the order of the vertex
+// list; after every iteration they are written back into the vertices'
+// attributes, so a host that redraws on each iteration sees the current
+// positions.
 struct spring {
-  int source;
-  int target;
+  std::size_t source;
+  std::size_t target;
 };
 
 struct forceSystem {
-  std::vector<body> bodies;     // in the order of the vertex list
+  std::vector<vector<double>*> positions;      // the vertices' attributes
+  std::vector<vector<double>*> displacements;
+  std::vector<double> P;                       // 3 per vertex
+  std::vector<double> D;
   std::vector<spring> springs;  // in the order of the edge list
+
+  std::size_t count() const { return positions.size(); }
+
+  void load() {
+    P.resize(3 * count());
+    D.resize(3 * count());
+    for (std::size_t v = 0; v < count(); ++v)
+      for (int i = 0; i < 3; ++i) {
+        P[3 * v + i] = (*positions[v])[i];
+        D[3 * v + i] = (*displacements[v])[i];
+      }
+  }
+
+  void store() {
+    for (std::size_t v = 0; v < count(); ++v)
+      for (int i = 0; i < 3; ++i) {
+        (*positions[v])[i] = P[3 * v + i];
+        (*displacements[v])[i] = D[3 * v + i];
+      }
+  }
 };
 
 // Seeds the generator, gives every vertex a random start inside the inner
@@ -77,7 +96,7 @@ struct forceSystem {
 void initForceLayout(Vanonet* G, forceSystem& system) {
   exprSeedRandom();
 
-  std::unordered_map<VanonetVertex*, int> indexOf;
+  std::unordered_map<VanonetVertex*, std::size_t> indexOf;
   lxList<VanonetVertex*>& vertices = G->vertices();
   for (VanonetVertex** pv = vertices.first(); pv; pv = vertices.next()) {
     VanonetVertex* v = *pv;
@@ -95,8 +114,9 @@ void initForceLayout(Vanonet* G, forceSystem& system) {
       v->addAttribute(position);
     }
 
-    indexOf.emplace(v, static_cast<int>(system.bodies.size()));
-    system.bodies.push_back({&position->value()[0], &displacement[0]});
+    indexOf.emplace(v, system.count());
+    system.positions.push_back(&position->value());
+    system.displacements.push_back(&displacement);
   }
 
   lxList<VanonetEdge*>& edges = G->edges();
@@ -116,32 +136,48 @@ void initForceLayout(Vanonet* G, forceSystem& system) {
       std::sqrt(boxHalfSize[1] * (boxHalfSize[0] * boxHalfSize[2]) / n);
   optimalDistance = k;
   optimalDistanceSquared = k * k;
+  system.load();
 }
 
-// Repulsion: every vertex is pushed away from every other one; only the
-// displacement of the vertex pushed changes, so each of two vertices pushes
-// the other once. Two vertices at the same place push each other apart along
-// x, the one earlier in the vertex list towards +x, with the force of the
-// optimal distance.
+// The Euclidean length of d, summed in the order of the components.
+double lengthOf(const double* d) {
+  double sum = 0.0;
+  sum += d[0] * d[0];
+  sum += d[1] * d[1];
+  sum += d[2] * d[2];
+  return std::sqrt(sum);
+}
+
+// Repulsion: every vertex is pushed away from every other one, so each of
+// two vertices pushes the other once. The push on u from v is exactly the
+// negated push on v from u, so each pair is worked out once and both
+// displacements change; each displacement still receives its pushes in the
+// order of the vertex list. Two vertices at the same place push each other
+// apart along x, the one earlier in the vertex list towards +x, with the
+// force of the optimal distance.
 void repel(forceSystem& system) {
-  const std::size_t n = system.bodies.size();
-  for (std::size_t vi = 0; vi < n; ++vi) {
-    const double* pv = system.bodies[vi].position;
-    double* dv = system.bodies[vi].displacement;
-    for (std::size_t ui = 0; ui < n; ++ui) {
-      if (ui == vi) continue;
-      const double* pu = system.bodies[ui].position;
+  const std::size_t n = system.count();
+  double* P = system.P.data();
+  double* D = system.D.data();
+  for (std::size_t v = 0; v < n; ++v) {
+    const double* pv = P + 3 * v;
+    double* dv = D + 3 * v;
+    for (std::size_t u = v + 1; u < n; ++u) {
+      const double* pu = P + 3 * u;
+      double* du = D + 3 * u;
       const double d[3] = {pv[0] - pu[0], pv[1] - pu[1], pv[2] - pu[2]};
-      double sum = 0.0;
-      sum += d[0] * d[0];
-      sum += d[1] * d[1];
-      sum += d[2] * d[2];
-      const double length = std::sqrt(sum);
+      const double length = lengthOf(d);
       if (length > 0.0) {
         const double force = repulsiveForce(length);
-        for (int i = 0; i < 3; ++i) dv[i] = dv[i] + (d[i] / length) * force;
+        for (int i = 0; i < 3; ++i) {
+          const double push = (d[i] / length) * force;
+          dv[i] = dv[i] + push;
+          du[i] = du[i] - push;
+        }
       } else {
-        dv[0] = dv[0] + (ui > vi ? 1.0 : -1.0) * repulsiveForce(optimalDistance);
+        const double push = repulsiveForce(optimalDistance);
+        dv[0] = dv[0] + push;
+        du[0] = du[0] - push;
       }
     }
   }
@@ -150,19 +186,17 @@ void repel(forceSystem& system) {
 // Attraction: each edge pulls its source and its target towards each other.
 // A loop, or an edge whose ends are at the same place, pulls with no force.
 void attract(forceSystem& system) {
+  double* P = system.P.data();
+  double* D = system.D.data();
   for (const spring& e : system.springs) {
-    const double* ps = system.bodies[e.source].position;
-    const double* pr = system.bodies[e.target].position;
+    const double* ps = P + 3 * e.source;
+    const double* pr = P + 3 * e.target;
     const double d[3] = {ps[0] - pr[0], ps[1] - pr[1], ps[2] - pr[2]};
-    double sum = 0.0;
-    sum += d[0] * d[0];
-    sum += d[1] * d[1];
-    sum += d[2] * d[2];
-    const double x = std::sqrt(sum);
+    const double x = lengthOf(d);
     if (!(x > 0.0)) continue;
     const double force = attractiveForce(x);
-    double* ds = system.bodies[e.source].displacement;
-    double* dr = system.bodies[e.target].displacement;
+    double* ds = D + 3 * e.source;
+    double* dr = D + 3 * e.target;
     for (int i = 0; i < 3; ++i) {
       const double pull = (d[i] / x) * force;
       ds[i] = ds[i] - pull;
@@ -176,25 +210,22 @@ void attract(forceSystem& system) {
 // displacement's length; the result is kept inside the box. A vertex without
 // displacement stays where it is.
 void move(forceSystem& system, const vector<double>& t) {
-  for (const body& b : system.bodies) {
-    const double* D = b.displacement;
-    double sum = 0.0;
-    sum += D[0] * D[0];
-    sum += D[1] * D[1];
-    sum += D[2] * D[2];
-    const double L = std::sqrt(sum);
+  for (std::size_t v = 0; v < system.count(); ++v) {
+    const double* D = system.D.data() + 3 * v;
+    double* P = system.P.data() + 3 * v;
+    const double L = lengthOf(D);
     if (!(L > 0.0)) continue;
     for (int i = 0; i < 3; ++i) {
       double step = std::abs(t[i]) >= std::abs(D[i])
                         ? D[i]
                         : (D[i] >= 0 ? t[i] : -t[i]);
       step = (std::abs(D[i]) / L) * step;
-      double p = b.position[i] + step;
+      double p = P[i] + step;
       if (p > boxHalfSize[i])
         p = boxHalfSize[i];
       else if (p < -boxHalfSize[i])
         p = -boxHalfSize[i];
-      b.position[i] = p;
+      P[i] = p;
     }
   }
 }
@@ -210,6 +241,7 @@ void runForcePhase(forceSystem& system, lxGraph* graph,
     repel(system);
     attract(system);
     move(system, t);
+    system.store();
     t = t / cooling;
     layoutNotify(listener, layoutIterationDone, graph);
   }

@@ -104,11 +104,38 @@ class springweb : public ::testing::Test {
   layoutPlugin plugin{ZELTO_SPRINGWEB_FILE};
 };
 
+// Records the events and, after every iteration, checks that the positions
+// and displacements that the graph holds are finite numbers.
+class finiteStateListener : public recordingListener {
+ public:
+  explicit finiteStateListener(Vanonet& g) : m_graph(g) {}
+  int nonFinite = 0;
+  int displacementsSeen = 0;
+
+  void notify(int code, void* p1, void* p2, void* p3, void* p4) override {
+    recordingListener::notify(code, p1, p2, p3, p4);
+    if (code != 6001) return;
+    lxList<VanonetVertex*>& vertices = m_graph.vertices();
+    for (VanonetVertex** v = vertices.first(); v; v = vertices.next()) {
+      const std::vector<double> d = vectorValue(*v, "__displacement__");
+      displacementsSeen += d.empty() ? 0 : 1;
+      for (const char* name : {"position", "__displacement__"})
+        for (double x : vectorValue(*v, name))
+          if (!std::isfinite(x)) ++nonFinite;
+    }
+  }
+
+ private:
+  Vanonet& m_graph;
+};
+
 struct forceCase {
   const char* name;
   int vertices;
   edgeList edges;
 };
+
+void PrintTo(const forceCase& c, std::ostream* os) { *os << c.name; }
 
 class springwebMatches : public springweb,
                          public ::testing::WithParamInterface<forceCase> {};
@@ -146,7 +173,7 @@ TEST_P(springwebMatches, TheLayoutWorkedThroughByHand) {
       start[3] = {0.5, -0.25, 1.0};
     }
     for (const auto& [s, t] : c.edges) g.addEdge(v[s], v[t]);
-    recordingListener listener;
+    finiteStateListener listener(g);
 
     const std::time_t before = std::time(nullptr);
     plugin.complete(&g, &listener);
@@ -159,9 +186,11 @@ TEST_P(springwebMatches, TheLayoutWorkedThroughByHand) {
       SCOPED_TRACE(i);
       const position p = positionOf(v[i]);
       ASSERT_EQ(p.size(), 3u);
-      for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(p[k], expected[i][k]);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], expected[i][k]);
     }
     expectLaidOutInTheBox(g);
+    EXPECT_EQ(listener.nonFinite, 0);
+    EXPECT_EQ(listener.displacementsSeen, 55 * c.vertices);
 
     // One start, 55 iterations over both phases, one end; always the graph
     // as it was passed in.
@@ -190,6 +219,9 @@ INSTANTIATE_TEST_SUITE_P(
         forceCase{"TriangleWithPendantAndParallelEdge", 4,
                   {{0, 1}, {0, 1}, {1, 2}, {2, 0}, {2, 3}}},
         forceCase{"ManyVerticesNoEdges", 12, {}},
+        // So many vertices that some are pushed into the same corner of the
+        // box and then meet at one place.
+        forceCase{"CrowdedBoxNoEdges", 60, {}},
         forceCase{"LoopOnASingleVertex", 1, {{0, 0}}},
         forceCase{"TwoVerticesOneEdge", 2, {{1, 0}}}),
     [](const ::testing::TestParamInfo<forceCase>& info) {
