@@ -37,6 +37,9 @@ void reportMissingFunction(const char* function, const textString& className) {
                  << '\n';
 }
 
+// Deletes the global environment's modules and rules at process end.
+void clearGlobalEnvironment() { zeltoGlobalEnvironment.clear(); }
+
 void reportNoHandler(const textString& className) {
   *zeltoMessages << "Could not open the graph class handler for '" << className
                  << "' !!!" << '\n';
@@ -75,6 +78,11 @@ zeltoLibrary* zeltoEnvironment::openGraphClassHandler(
     return nullptr;
   }
   m_handlers.append(zeltoHandlerEntry{library, className});
+  // At process end the static objects of a library loaded now are destroyed
+  // before those of this deliverable, which were built earlier. The modules
+  // and rules hold objects made by the library's code, so they are deleted
+  // before that (the handlers are unloaded later, by the destructor).
+  if (this == &zeltoGlobalEnvironment) std::atexit(clearGlobalEnvironment);
   return library;
 }
 

@@ -50,7 +50,9 @@ public:
   zeltoLibrary* findGraphClassHandler(const textString& className);
   // Loads <className>.gc along zeltoGraphClasses and registers it. When it
   // cannot be loaded: the line "Could not open the graph class handler for
-  // '<className>' !!!" and null.
+  // '<className>' !!!" and null. For the global environment, a library bound
+  // here has its modules and rules deleted at process end before its own
+  // static objects are destroyed.
   zeltoLibrary* openGraphClassHandler(const textString& className);
 
   // The registered module whose declared name is the last component of the

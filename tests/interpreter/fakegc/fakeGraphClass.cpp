@@ -36,6 +36,21 @@ zeltoEnvironment* lastEnvironment = nullptr;
 int liveConditions = 0;
 int ruleLoads = 0;
 
+// Set when the library's static objects are destroyed (when it is unloaded,
+// or at process end). Objects the library made must be deleted before: their
+// destructors may rely on the library's statics.
+bool libraryEnded = false;
+struct endMarker {
+  ~endMarker() { libraryEnded = true; }
+} marker;
+
+void checkLibraryAlive(const char* what) {
+  if (libraryEnded) {
+    std::fprintf(stderr, "A %s of Fake.gc was deleted after the library ended\n", what);
+    std::abort();
+  }
+}
+
 std::string str(const textString* s) {
   return s && s->length() ? std::string(s->text()) : std::string();
 }
@@ -46,6 +61,7 @@ public:
       : lxRule(className), step(step), limit(limit) {
     setName(name);
   }
+  ~fakeRule() override { checkLibraryAlive("rule"); }
   int isConsistent() override { return 1; }
   int step;
   int limit;
@@ -86,7 +102,10 @@ public:
       : m_kind(k), m_bound(bound), m_unit(unit) {
     ++liveConditions;
   }
-  ~fakeCondition() override { --liveConditions; }
+  ~fakeCondition() override {
+    checkLibraryAlive("condition");
+    --liveConditions;
+  }
 
   int evaluate(lxGraph* graph, int* abortFlag) override {
     if (!graph || !graph->isType("Fake")) {
