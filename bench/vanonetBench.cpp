@@ -144,6 +144,50 @@ void BM_RemoveAll(benchmark::State& state) {
   state.SetComplexityN(n);
 }
 
+// One vertex with n attributes: reading and cloning it stay linear in n
+// (a second attribute of a name is found without walking the others).
+std::unique_ptr<Vanonet> makeWideVertex(int n) {
+  auto g = std::make_unique<Vanonet>();
+  VanonetVertex* v = g->addVertex();
+  for (int i = 0; i < n; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "a%d", i);
+    v->attributes().append(new lxIntegerAttribute(textString(name), i));
+  }
+  return g;
+}
+
+void BM_LoadWideVertex(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = fileFor(-n);
+  makeWideVertex(n)->save(textString(file.c_str()));
+  for (auto _ : state) {
+    auto g = std::make_unique<Vanonet>();
+    if (!g->load(textString(file.c_str()))) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(g->vertexCount());
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize(file));
+  state.SetComplexityN(n);
+  std::remove(file.c_str());
+}
+
+void BM_CloneWideVertex(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto g = makeWideVertex(n);
+  for (auto _ : state) {
+    std::unique_ptr<lxGraph> copy(g->clone());
+    benchmark::DoNotOptimize(copy.get());
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * n);
+  state.SetComplexityN(n);
+}
+
 void sizes(benchmark::internal::Benchmark* b) {
   for (int n : {10000, 20000, 50000, 100000}) b->Arg(n);
   b->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
@@ -154,6 +198,8 @@ BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_Clone)->Apply(sizes);
 BENCHMARK(BM_Build)->Apply(sizes);
 BENCHMARK(BM_RemoveAll)->Apply(sizes);
+BENCHMARK(BM_LoadWideVertex)->Apply(sizes);
+BENCHMARK(BM_CloneWideVertex)->Apply(sizes);
 
 }  // namespace
 

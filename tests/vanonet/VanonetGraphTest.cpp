@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
-#include <string>
 #include <utility>
 #include <vector>
 
@@ -319,7 +319,9 @@ TEST(VanonetGraph, CloneCopiesElementsWithManyAttributes) {
   VanonetVertex* a = g.addVertex();
   VanonetEdge* e = g.addEdge(a, a);
   for (int i = 0; i < n; ++i) {
-    textString name(("x" + std::to_string(i)).c_str());
+    char text[16];
+    std::snprintf(text, sizeof text, "x%d", i);
+    textString name(text);
     // The list is filled directly: addAttribute itself looks each name up.
     a->attributes().append(new lxIntegerAttribute(name, i));
     e->attributes().append(new lxRealAttribute(name, i / 2.0));
