@@ -100,20 +100,15 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
       zeltoFindFileInPath(dottedToFileName(path) + ".mod", modulePathVariable);
   if (found.length() == 0) return nullptr;
 
+  // Registered before the parse, so modules that use this one, and its own
+  // dotted unit names, find it while it is read.
   zeltoModule* module = new zeltoModule();
   m_modules.insertFront(module);
   int parsed = 0;
   try {
     parsed = module->parseModuleFile(found);
   } catch (...) {
-    parsed = 0;
-    // Take the module out as after any failed parse, then let the error on.
-    for (zeltoModule** m = m_modules.first(); m; m = m_modules.next()) {
-      if (*m == module) {
-        m_modules.removeCurrent();
-        break;
-      }
-    }
+    unregister(module);
     m_retiredModules.insertFront(module);
     throw;
   }
@@ -126,18 +121,22 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   // registered while it was read: they may point at its units, so it is kept
   // (unregistered) until clear() instead of being deleted now.
   const bool othersParsedMeanwhile = *m_modules.first() != module;
-  for (zeltoModule** m = m_modules.first(); m; m = m_modules.next()) {
-    if (*m == module) {
-      m_modules.removeCurrent();
-      break;
-    }
-  }
+  unregister(module);
   if (othersParsedMeanwhile) {
     m_retiredModules.insertFront(module);
   } else {
     delete module;
   }
   return nullptr;
+}
+
+void zeltoEnvironment::unregister(zeltoModule* module) {
+  for (zeltoModule** m = m_modules.first(); m; m = m_modules.next()) {
+    if (*m == module) {
+      m_modules.removeCurrent();
+      return;
+    }
+  }
 }
 
 zeltoModule* zeltoEnvironment::moduleOfUnit(const textString& name,

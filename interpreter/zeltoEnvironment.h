@@ -108,6 +108,8 @@ private:
   // Splits the qualified name and finds its module; null as findUnit says.
   zeltoModule* moduleOfUnit(const textString& name, const textString& className,
                             textString& unitName);
+  // Takes the module out of the module list.
+  void unregister(zeltoModule* module);
   // Deletes every module of the list and empties it.
   static void deleteModules(lxList<zeltoModule*>& modules);
 
