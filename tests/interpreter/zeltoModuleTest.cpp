@@ -296,6 +296,19 @@ TEST_F(moduleTest, ActionFailuresAndTheirMessages) {
   EXPECT_EQ(lines(), failing("user", {}));
 }
 
+TEST_F(moduleTest, OtherExceptionsPassThroughTheParse) {
+  write("thrower.mod", moduleText("thrower", "apply once inc", "(throw)"));
+  try {
+    zeltoGlobalEnvironment.findModule("thrower");
+    ADD_FAILURE() << "no exception";
+  } catch (const zeltoException& e) {
+    EXPECT_EQ(text(e.message()), "thrown while compiling");
+  }
+  EXPECT_EQ(lines(), none());
+  EXPECT_EQ(zeltoGlobalEnvironment.modules().count(), 0);
+  EXPECT_NE(parse("after", moduleText("after", "apply once inc", "(yes)")), nullptr);
+}
+
 TEST_F(moduleTest, PassCountIsReadLikeAtoi) {
   const std::vector<std::pair<std::string, int>> cases = {
       {"2.9", 2}, {"12", 12}, {"99999999999", INT_MAX}};

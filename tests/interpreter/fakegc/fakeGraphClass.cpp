@@ -7,8 +7,8 @@
 // of another class or with a name of their own. Conditions are the texts
 // "yes", "no", "" (holds), "below <n>" (the counter is below n) and
 // "unit <name>" (the unit, found at compile time in the module or by its
-// dotted name, runs without error on a copy of the graph); any other text is
-// refused. The library also tells the tests what it was handed last.
+// dotted name, runs without error on a copy of the graph); "throw" throws an
+// interpreter exception; any other text is refused. The library also tells the tests what it was handed last.
 
 #include "lxGraph.h"
 #include "lxRule.h"
@@ -185,6 +185,9 @@ ZELTO_HANDLER_EXPORT zeltoGraphClassExpression* gcGraphClassExpression(
     return new fakeCondition(fakeCondition::always, 0, nullptr);
   }
   if (t == "no") return new fakeCondition(fakeCondition::never, 0, nullptr);
+  if (t == "throw") {
+    throw zeltoException("fakeGraphClass", "thrown while compiling");
+  }
   if (t.rfind("below ", 0) == 0) {
     return new fakeCondition(fakeCondition::below, std::atoi(t.c_str() + 6),
                              nullptr);
