@@ -1,0 +1,122 @@
+// The console program: loads an initial graph, runs one exported
+// transformation unit on it on a worker thread while a spinner turns, lets a
+// key press abort the run, and saves the terminal graph.
+//
+//   ZELTOcpu <initial graph> <module path>.<unit> <terminal graph>
+//
+// The exit status is 1 when the run took place (also when it stopped on a
+// runtime error or was aborted) and 0 when it did not start or its result
+// was not written.
+
+#include "consoleKeyboard.h"
+#include "consoleMessageStream.h"
+#include "lxGraph.h"
+#include "textString.h"
+#include "zeltoCPU.h"
+#include "zeltoEnvironment.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+// Writes text without an end of line and shows it at once.
+void progress(const char* text) {
+  std::fputs(text, stdout);
+  std::fflush(stdout);
+}
+
+// Writes a whole line and shows it at once.
+void line(const char* text) {
+  std::FILE* out = stdout;
+  flockfile(out);
+  std::fputs(text, out);
+  std::fputc('\n', out);
+  std::fflush(out);
+  funlockfile(out);
+}
+
+const char spinner[4] = {'|', '/', '-', '\\'};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr,
+                 "Usage: ZELTOcpu <initial graph> <module path>.<unit> "
+                 "<terminal graph>\n"
+                 "  <initial graph>   graph file name without its extension\n"
+                 "  <module path>.<unit>  the exported transformation unit "
+                 "to run\n"
+                 "  <terminal graph>  file name of the resulting graph\n");
+    return 0;
+  }
+  // Keys typed from now on count, also those typed while the program loads.
+  consoleKeyboardOpen();
+
+  zeltoCPU cpu;
+
+  line("ZELTOcpu - A interpreter for ZELTO");
+  line("");
+
+  progress("Loading initial graph '");
+  progress(argv[1]);
+  progress("'...");
+  lxGraph* graph = zeltoGlobalEnvironment.loadGraph(argv[1], "Vanonet");
+  if (!graph) {
+    line("failed!!!");
+    return 0;
+  }
+  line("ok.");
+
+  if (cpu.startProgram(argv[2], graph, nullptr, 1) == 0) {
+    std::FILE* out = stdout;
+    flockfile(out);
+    std::fprintf(out, "Could not load program '%s' failed!!!\n", argv[2]);
+    std::fflush(out);
+    funlockfile(out);
+    // The graph was made by a handler library that is still loaded.
+    delete graph;
+    return 0;
+  }
+
+  int index = 0;
+  for (;;) {
+    if (consoleKeyPressed()) break;
+    if (!cpu.isRunning()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::FILE* out = stdout;
+    flockfile(out);
+    std::fputc(spinner[index], out);
+    std::fputc('\r', out);
+    std::fflush(out);
+    funlockfile(out);
+    index = (index + 1) % 4;
+  }
+
+  if (cpu.isRunning()) {
+    line("Aborting execution...");
+    cpu.abortProgram();
+    // The graph is not saved. It is released while its handler library is
+    // still loaded; then the process ends normally, so the environment
+    // unloads the handler libraries and the terminal is restored.
+    delete graph;
+    return 1;
+  }
+
+  progress("Saving terminal graph '");
+  progress(argv[3]);
+  progress("'...");
+  if (zeltoGlobalEnvironment.saveGraph(graph, argv[3]) == 0) {
+    line("failed!!!");
+    delete graph;
+    return 0;
+  }
+  line("ok.");
+  delete graph;
+  line("");
+  line("READY.");
+  line(":-)");
+  return 1;
+}

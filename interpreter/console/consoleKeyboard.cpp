@@ -1,0 +1,93 @@
+#include "consoleKeyboard.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// The settings to restore; valid while `changed` is 1. Read by the signal
+// handler, so they are plain data written before the handler is installed.
+struct termios savedSettings;
+std::atomic<int> changed{0};
+
+// The terminating signals after which the terminal is restored.
+const int restoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// Restores the settings: async-signal-safe (tcsetattr is). A process in the
+// background would be stopped by SIGTTOU when it changes the terminal, so
+// that signal is ignored meanwhile.
+void restoreSettings() {
+  if (changed.exchange(0) != 1) return;
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGTTOU, &ignore, &previous);
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
+  sigaction(SIGTTOU, &previous, nullptr);
+}
+
+// Restores the terminal, then lets the signal end the process as it would
+// have without this handler.
+void onSignal(int signal) {
+  restoreSettings();
+  struct sigaction standard {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  sigaction(signal, &standard, nullptr);
+  raise(signal);
+}
+
+void restoreAtExit() { restoreSettings(); }
+
+// 1 when standard input is a terminal whose foreground this process is in.
+int inForegroundOfTerminal() {
+  if (!isatty(STDIN_FILENO)) return 0;
+  const pid_t group = tcgetpgrp(STDIN_FILENO);
+  return group != -1 && group == getpgrp() ? 1 : 0;
+}
+
+int opened = 0;
+
+}  // namespace
+
+void consoleKeyboardOpen() {
+  if (opened) return;
+  opened = 1;
+  if (!inForegroundOfTerminal()) return;
+  if (tcgetattr(STDIN_FILENO, &savedSettings) != 0) return;
+
+  struct termios raw = savedSettings;
+  raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  raw.c_cc[VMIN] = 1;
+  raw.c_cc[VTIME] = 0;
+
+  std::atexit(restoreAtExit);
+  for (int signal : restoredSignals) {
+    struct sigaction current {};
+    sigaction(signal, nullptr, &current);
+    // A signal that the caller ignores stays ignored.
+    if (current.sa_handler == SIG_IGN) continue;
+    struct sigaction handler {};
+    handler.sa_handler = onSignal;
+    sigemptyset(&handler.sa_mask);
+    sigaction(signal, &handler, nullptr);
+  }
+  // TCSANOW keeps what was typed already: a key pressed before the run
+  // starts is still pending afterwards.
+  changed.store(1);
+  if (tcsetattr(STDIN_FILENO, TCSANOW, &raw) != 0) changed.store(0);
+}
+
+int consoleKeyPressed() {
+  if (changed.load() != 1) return 0;
+  int pending = 0;
+  if (ioctl(STDIN_FILENO, FIONREAD, &pending) != 0) return 0;
+  return pending > 0 ? 1 : 0;
+}
+
+void consoleKeyboardClose() { restoreSettings(); }

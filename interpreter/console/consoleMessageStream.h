@@ -1,0 +1,26 @@
+#ifndef CONSOLE_MESSAGE_STREAM_H
+#define CONSOLE_MESSAGE_STREAM_H
+
+#include "messageStream.h"
+
+// The message stream of the console program: every line written to it
+// appears on standard output at once, followed by an end of line. A line
+// that never receives its newline is dropped when the stream is destroyed.
+class consoleMessageStream : public messageStream {
+public:
+  constexpr consoleMessageStream() noexcept = default;
+
+  // Writes the collected line (an empty line when nothing was collected)
+  // with its end of line to standard output, flushes it and empties the
+  // buffer.
+  void flushLine() override;
+};
+
+// The one console stream of the program. It is constant-initialised and
+// zeltoMessages holds its address from the start, so library messages
+// written before or after main reach standard output. It is destroyed after
+// every other static object of the program (the interpreter environment
+// included), so lines written while those are destroyed are still shown.
+extern consoleMessageStream consoleMessages;
+
+#endif

@@ -1,0 +1,65 @@
+#ifndef ZELTO_THREAD_H
+#define ZELTO_THREAD_H
+
+#include <atomic>
+#include <cstdint>
+#include <thread>
+
+// Base class of an object that owns one operating-system thread. The thread
+// calls the virtual run() over and over, after sleeping sleepInterval
+// milliseconds before each call when that is not 0, until the handle is
+// cleared by stop(). No thread is ever killed from outside: stop() called
+// by another thread clears the handle and waits until the thread has
+// returned from run(); called by the thread itself, it only clears the
+// handle, so the thread returns once run() is done.
+class zeltoThread {
+public:
+  // Handle 0, sleep interval 0.
+  zeltoThread();
+  // Handle 0, the given sleep interval in milliseconds.
+  explicit zeltoThread(int sleepInterval);
+  // stop(). A derived class whose run() uses its own fields stops the thread
+  // in its own destructor, before those fields are gone.
+  ~zeltoThread();
+
+  zeltoThread(const zeltoThread&) = delete;
+  zeltoThread& operator=(const zeltoThread&) = delete;
+
+  // Starts a new thread at once and records its handle (not 0) before the
+  // thread first looks at it, so a started thread calls run() at least once.
+  // A thread of an earlier start that has cleared its handle is waited for
+  // first. 0 when the system refuses the thread, or when a thread of this
+  // object still runs.
+  std::int64_t start();
+  // Clears the handle, so the thread leaves its loop after the current
+  // run(). From another thread it also waits until the thread has ended.
+  // Always 1.
+  int stop();
+
+  // 1 when a handle is recorded, else 0.
+  int isStarted() const { return handle() != 0 ? 1 : 0; }
+  std::int64_t handle() const {
+    return m_handle.load(std::memory_order_acquire);
+  }
+  int sleepInterval() const {
+    return m_sleepInterval.load(std::memory_order_relaxed);
+  }
+  // Sets the interval and gives it back.
+  int setSleepInterval(int milliseconds);
+
+  // The thread's work, called in the loop; this base does nothing.
+  virtual void run();
+
+  // The thread's entry routine: the loop described above; 0 once the handle
+  // is 0.
+  friend int zeltoThreadStartRoutine(zeltoThread* object);
+
+private:
+  std::atomic<std::int64_t> m_handle;
+  std::atomic<int> m_sleepInterval;
+  std::thread m_thread;
+};
+
+int zeltoThreadStartRoutine(zeltoThread* object);
+
+#endif

@@ -1,0 +1,211 @@
+// The program runner: starting a unit on its worker thread, the lines it
+// writes for a finished, failed and aborted run, refused starts, and the
+// thread base it rests on.
+
+#include "environmentTestSupport.h"
+
+#include "zeltoCPU.h"
+#include "zeltoThread.h"
+
+#include <atomic>
+#include <chrono>
+#include <regex>
+#include <thread>
+
+namespace {
+
+// Waits until the runner has finished its run (at most ten seconds).
+bool finishes(zeltoCPU& cpu) {
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (cpu.isRunning()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+bool isReadyLine(const std::string& line, const std::string& unit) {
+  return std::regex_match(
+      line, std::regex("READY '" + unit + "'\\.\\.\\.[0-9]+\\.[0-9]{6} seconds\\."));
+}
+
+class zeltoCPUTest : public environmentTest {
+protected:
+  void SetUp() override {
+    environmentTest::SetUp();
+    // A rule that always applies and changes nothing: "apply as long as
+    // possible spin" runs until it is aborted.
+    write("spin.frule", "spin Fake 0 10\n");
+    write("foreign.frule", "foreign Other 1 10\n");
+    write("run.mod",
+          "module run\ngraph class : Fake\n"
+          "exports transformation unit Main;\n"
+          "        transformation unit Forever;\n"
+          "        transformation unit Failing;\n"
+          "        transformation unit Refused\n"
+          "realized by\n"
+          "transformation unit Main\n  initial :\n"
+          "  body : apply 3 times inc\n  terminal :\nend;\n"
+          "transformation unit Forever\n  initial :\n"
+          "  body : apply as long as possible spin\n  terminal :\nend;\n"
+          "transformation unit Inner\n  initial :\n"
+          "  body : apply once inc; apply once foreign\n  terminal :\nend;\n"
+          "transformation unit Failing\n  initial :\n"
+          "  body : apply once Inner\n  terminal :\nend;\n"
+          "transformation unit Refused\n  initial : (no)\n"
+          "  body : apply once inc\n  terminal :\nend\n"
+          "end.\n");
+    graph = newFakeGraph(1);
+    ASSERT_NE(graph, nullptr);
+    zeltoTestMessages.clear();
+  }
+  void TearDown() override {
+    delete graph;
+    environmentTest::TearDown();
+  }
+
+  lxGraph* graph = nullptr;
+};
+
+TEST_F(zeltoCPUTest, RunsTheUnitOnItsWorkerAndReportsTheTime) {
+  zeltoCPU cpu;
+  ASSERT_EQ(cpu.startProgram("run.Main", graph, nullptr, 1), 1);
+  ASSERT_TRUE(finishes(cpu));
+  EXPECT_EQ(valueOf(graph), 4);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_EQ(lines()[0], "RUNNING 'Main'...");
+  EXPECT_TRUE(isReadyLine(lines()[1], "Main")) << lines()[1];
+
+  // The runner may run again; without quiet the banner comes first.
+  zeltoTestMessages.clear();
+  ASSERT_EQ(cpu.startProgram("run.Main", graph, nullptr, 0), 1);
+  ASSERT_TRUE(finishes(cpu));
+  EXPECT_EQ(valueOf(graph), 7);
+  ASSERT_EQ(lines().size(), 4u);
+  EXPECT_EQ(lines()[0], "== ZELTO Interpreter v3 r2 ==");
+  EXPECT_EQ(lines()[1], "");
+  EXPECT_EQ(lines()[2], "RUNNING 'Main'...");
+  EXPECT_TRUE(isReadyLine(lines()[3], "Main")) << lines()[3];
+}
+
+TEST_F(zeltoCPUTest, StartsNothingForAMissingOrLocalUnit) {
+  zeltoCPU cpu;
+  for (const char* name : {"run.Nowhere", "run.Inner", "missing.Main", "Main",
+                           ""}) {
+    EXPECT_EQ(cpu.startProgram(name, graph, nullptr, 1), 0) << name;
+    EXPECT_EQ(cpu.isRunning(), 0);
+  }
+  EXPECT_EQ(cpu.startUnit(nullptr, graph, nullptr, 1), 0);
+  EXPECT_EQ(lines(), none());
+  EXPECT_EQ(valueOf(graph), 1);
+}
+
+TEST_F(zeltoCPUTest, AbortEndsALongRunAndRefusesASecondStartMeanwhile) {
+  zeltoCPU cpu;
+  ASSERT_EQ(cpu.startProgram("run.Forever", graph, nullptr, 1), 1);
+  EXPECT_EQ(cpu.isRunning(), 1);
+  // The stream takes no lock: the worker has written its first line long
+  // before it is written to here.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(cpu.startProgram("run.Main", graph, nullptr, 1), 0);
+  cpu.abortProgram();
+  EXPECT_EQ(cpu.isRunning(), 0);
+  // The refused start did not disturb the run, which ended on the abort.
+  ASSERT_EQ(lines().size(), 4u);
+  EXPECT_EQ(lines()[0], "RUNNING 'Forever'...");
+  EXPECT_EQ(lines()[1], "There is currently a program running!");
+  EXPECT_EQ(lines()[2], "Program aborted by user");
+  EXPECT_TRUE(isReadyLine(lines()[3], "Forever")) << lines()[3];
+  EXPECT_EQ(valueOf(graph), 1);
+}
+
+TEST_F(zeltoCPUTest, AnAbortWhileIdleIsClearedByTheNextStart) {
+  zeltoCPU cpu;
+  cpu.abortProgram();
+  EXPECT_EQ(cpu.isRunning(), 0);
+  ASSERT_EQ(cpu.startProgram("run.Main", graph, nullptr, 1), 1);
+  ASSERT_TRUE(finishes(cpu));
+  EXPECT_EQ(valueOf(graph), 4);
+  ASSERT_EQ(lines().size(), 2u);
+  EXPECT_TRUE(isReadyLine(lines()[1], "Main"));
+}
+
+TEST_F(zeltoCPUTest, ReportsFailuresInsteadOfTheReadyLine) {
+  zeltoCPU cpu;
+  // A runtime error in a unit applied by the started one names that unit;
+  // the graph keeps what was done before it.
+  ASSERT_EQ(cpu.startProgram("run.Failing", graph, nullptr, 1), 1);
+  ASSERT_TRUE(finishes(cpu));
+  EXPECT_EQ(lines(),
+            expected("RUNNING 'Failing'...",
+                     "caugh't: The type of the rule 'foreign' and the graph "
+                     "are different!!!",
+                     "from class: zeltoEvalApply",
+                     "of transformation unit: Inner"));
+  EXPECT_EQ(valueOf(graph), 2);
+
+  zeltoTestMessages.clear();
+  ASSERT_EQ(cpu.startProgram("run.Refused", graph, nullptr, 1), 1);
+  ASSERT_TRUE(finishes(cpu));
+  EXPECT_EQ(lines(), expected("RUNNING 'Refused'...",
+                              "caugh't: Initial condition violated!",
+                              "of transformation unit: Refused"));
+}
+
+TEST_F(zeltoCPUTest, DestroyingARunningRunnerAbortsAndWaitsForIt) {
+  {
+    zeltoCPU cpu;
+    ASSERT_EQ(cpu.startProgram("run.Forever", graph, nullptr, 1), 1);
+  }
+  ASSERT_EQ(lines().size(), 3u);
+  EXPECT_EQ(lines()[1], "Program aborted by user");
+}
+
+// A thread that counts its calls of run() and stops itself at a limit.
+class countingThread : public zeltoThread {
+public:
+  explicit countingThread(int limit, int interval = 0)
+      : zeltoThread(interval), limit(limit) {}
+  ~countingThread() { stop(); }
+  void run() override {
+    if (++calls >= limit) stop();
+  }
+  int limit;
+  std::atomic<int> calls{0};
+};
+
+TEST(zeltoThreadTest, RunsUntilStoppedFromWithinOrWithout) {
+  // Stopped from within, the thread clears its handle and ends.
+  countingThread once(1);
+  EXPECT_EQ(once.isStarted(), 0);
+  EXPECT_NE(once.start(), 0);
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (once.isStarted() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_EQ(once.isStarted(), 0);
+  EXPECT_EQ(once.stop(), 1);
+  EXPECT_EQ(once.calls, 1);
+
+  // Started again, it gets a new handle and runs until stopped from outside.
+  countingThread endless(1 << 30, 1);
+  EXPECT_EQ(endless.sleepInterval(), 1);
+  const auto first = endless.start();
+  EXPECT_NE(first, 0);
+  EXPECT_EQ(endless.isStarted(), 1);
+  EXPECT_EQ(endless.start(), 0);  // still running
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(endless.stop(), 1);
+  const int calls = endless.calls;
+  EXPECT_GT(calls, 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_EQ(endless.calls, calls);
+  EXPECT_EQ(endless.setSleepInterval(0), 0);
+  const auto second = endless.start();
+  EXPECT_NE(second, 0);
+  EXPECT_NE(second, first);
+}
+
+}  // namespace
