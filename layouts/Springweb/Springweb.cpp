@@ -54,9 +54,11 @@ vector<double>& vectorOfThree(lxElement* element, const textString& name) {
 
 // The forces are worked out on copies of the positions and displacements
 // held side by side, three components per vertex in the order of the vertex
-// list; after every iteration they are written back into the vertices'
-// attributes, so a host that redraws on each iteration sees the current
-// positions.
+// list. Every iteration looks the attributes up by name in the graph as it is
+// then and writes the results back into them, so a host that redraws on each
+// iteration sees the current positions, and one that moves a vertex or
+// replaces its attributes while it is told of an iteration has the layout go
+// on from there.
 struct spring {
   std::size_t source;
   std::size_t target;
@@ -71,7 +73,27 @@ struct forceSystem {
 
   std::size_t count() const { return positions.size(); }
 
-  void load() {
+  // Reads the vertices' "position" and "__displacement__" and the ends of
+  // the edges. A vertex that lacks one of them (one a listener added) is
+  // given it as a vector of zeros.
+  void gather(Vanonet* G) {
+    positions.clear();
+    displacements.clear();
+    springs.clear();
+    std::unordered_map<VanonetVertex*, std::size_t> indexOf;
+    lxList<VanonetVertex*>& vertices = G->vertices();
+    for (VanonetVertex** pv = vertices.first(); pv; pv = vertices.next()) {
+      indexOf.emplace(*pv, count());
+      displacements.push_back(&vectorOfThree(*pv, displacementName()));
+      positions.push_back(&vectorOfThree(*pv, positionName()));
+    }
+    lxList<VanonetEdge*>& edges = G->edges();
+    for (VanonetEdge** pe = edges.first(); pe; pe = edges.next()) {
+      auto s = indexOf.find((*pe)->source());
+      auto t = indexOf.find((*pe)->target());
+      if (s != indexOf.end() && t != indexOf.end())
+        springs.push_back({s->second, t->second});
+    }
     P.resize(3 * count());
     D.resize(3 * count());
     for (std::size_t v = 0; v < count(); ++v)
@@ -93,14 +115,13 @@ struct forceSystem {
 // Seeds the generator, gives every vertex a random start inside the inner
 // three quarters of the box and a displacement (one it already holds keeps
 // its value), gives every edge a displacement, and sets the optimal distance.
-void initForceLayout(Vanonet* G, forceSystem& system) {
+void initForceLayout(Vanonet* G) {
   exprSeedRandom();
 
-  std::unordered_map<VanonetVertex*, std::size_t> indexOf;
   lxList<VanonetVertex*>& vertices = G->vertices();
   for (VanonetVertex** pv = vertices.first(); pv; pv = vertices.next()) {
     VanonetVertex* v = *pv;
-    vector<double>& displacement = vectorOfThree(v, displacementName());
+    vectorOfThree(v, displacementName());
 
     vector<double> p(3);
     for (int i = 0; i < 3; ++i)
@@ -110,13 +131,8 @@ void initForceLayout(Vanonet* G, forceSystem& system) {
       position->value() = p;
     } else {
       v->removeAttribute(positionName());
-      position = new lxVectorAttribute(positionName(), p);
-      v->addAttribute(position);
+      v->addAttribute(new lxVectorAttribute(positionName(), p));
     }
-
-    indexOf.emplace(v, system.count());
-    system.positions.push_back(&position->value());
-    system.displacements.push_back(&displacement);
   }
 
   lxList<VanonetEdge*>& edges = G->edges();
@@ -125,10 +141,6 @@ void initForceLayout(Vanonet* G, forceSystem& system) {
     if (!e->findAttribute(displacementName()))
       e->addAttribute(
           new lxVectorAttribute(displacementName(), vector<double>(3)));
-    auto s = indexOf.find(e->source());
-    auto t = indexOf.find(e->target());
-    if (s != indexOf.end() && t != indexOf.end())
-      system.springs.push_back({s->second, t->second});
   }
 
   const double n = G->vertexCount();
@@ -136,7 +148,6 @@ void initForceLayout(Vanonet* G, forceSystem& system) {
       std::sqrt(boxHalfSize[1] * (boxHalfSize[0] * boxHalfSize[2]) / n);
   optimalDistance = k;
   optimalDistanceSquared = k * k;
-  system.load();
 }
 
 // The Euclidean length of d, summed in the order of the components.
@@ -233,11 +244,13 @@ void move(forceSystem& system, const vector<double>& t) {
 // One phase: iterations of repulsion, attraction, move and cooling, starting
 // from its own copy of the start temperature. The displacements carry over
 // from one iteration and one phase to the next.
-void runForcePhase(forceSystem& system, lxGraph* graph,
+void runForcePhase(Vanonet* G, lxGraph* graph,
                    vector<double> startTemperature, double cooling,
                    std::int32_t iterations, eventListener* listener) {
   vector<double>& t = startTemperature;
+  forceSystem system;
   for (std::int32_t n = 0; n < iterations; ++n) {
+    system.gather(G);
     repel(system);
     attract(system);
     move(system, t);
@@ -262,13 +275,12 @@ LAYOUT_EXPORT void lyCompleteLayout(lxGraph* graph, eventListener* listener) {
   Vanonet* G = layoutTarget(graph);
   if (!G) return;
 
-  forceSystem system;
-  initForceLayout(G, system);
+  initForceLayout(G);
   layoutNotify(listener, layoutStarted, graph);
-  runForcePhase(system, graph, phase1Temperature, phase1Cooling,
-                phase1Iterations, listener);
-  runForcePhase(system, graph, phase2Temperature, phase2Cooling,
-                phase2Iterations, listener);
+  runForcePhase(G, graph, phase1Temperature, phase1Cooling, phase1Iterations,
+                listener);
+  runForcePhase(G, graph, phase2Temperature, phase2Cooling, phase2Iterations,
+                listener);
   removeDisplacements(G);
   layoutNotify(listener, layoutFinished, graph);
 }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <ctime>
+#include <functional>
 #include <utility>
 
 namespace {
@@ -22,9 +23,14 @@ using edgeList = std::vector<std::pair<int, int>>;
 // apart along x, the earlier one in the vertex list towards +x, with the
 // force of the optimal distance; an edge whose ends are at the same place
 // pulls with no force; a vertex without displacement does not move.
-std::vector<vector<double>> referenceLayout(unsigned seed, int n,
-                                            const edgeList& edges,
-                                            const std::vector<position>& start) {
+// afterIteration, when given, is called with the number of iterations done
+// and the positions after each iteration, and may change them.
+using iterationHook =
+    std::function<void(int, std::vector<vector<double>>&)>;
+std::vector<vector<double>> referenceLayout(
+    unsigned seed, int n, const edgeList& edges,
+    const std::vector<position>& start,
+    const iterationHook& afterIteration = nullptr) {
   const vector<double> W(3, 5.0);
   exprSrand(seed);
   std::vector<vector<double>> P, D;
@@ -40,6 +46,7 @@ std::vector<vector<double>> referenceLayout(unsigned seed, int n,
   const double k = std::sqrt(W[1] * (W[0] * W[2]) / n);
   const double kk = k * k;
 
+  int done = 0;
   auto phase = [&](double temperature, double cooling, int iterations) {
     vector<double> t(3, temperature);
     for (int it = 0; it < iterations; ++it) {
@@ -72,6 +79,8 @@ std::vector<vector<double>> referenceLayout(unsigned seed, int n,
         P[v] = P[v].clampTo(W);
       }
       t = t / cooling;
+      ++done;
+      if (afterIteration) afterIteration(done, P);
     }
   };
   phase(3.0, 1.2, 15);
@@ -227,6 +236,64 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<forceCase>& info) {
       return std::string(info.param.name);
     });
+
+// The layout reads the positions from the graph in every iteration: a host
+// that moves vertices while it is told of an iteration, whether by changing a
+// position's value or by replacing the attribute, has the layout go on from
+// the new places.
+TEST_F(springweb, AVertexMovedByTheHostDuringTheLayoutGoesOnFromThere) {
+  plugin.configure();
+  const int n = 5;
+  const edgeList edges = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}};
+  const int movedAfter = 20;
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    Vanonet g;
+    std::vector<VanonetVertex*> v;
+    for (int i = 0; i < n; ++i) v.push_back(addVertex(g, "v"));
+    for (const auto& [s, t] : edges) g.addEdge(v[s], v[t]);
+
+    class movingHost : public recordingListener {
+     public:
+      explicit movingHost(std::vector<VanonetVertex*>& v) : m_v(v) {}
+      void notify(int code, void* p1, void* p2, void* p3, void* p4) override {
+        recordingListener::notify(code, p1, p2, p3, p4);
+        if (code != 6001 || ++m_iterations != movedAfter) return;
+        m_v[0]->removeAttribute("position");
+        m_v[0]->addAttribute(
+            new lxVectorAttribute("position", vector<double>(3, 4.0)));
+        lxAttribute* p = m_v[1]->findAttribute("position");
+        static_cast<lxVectorAttribute*>(p)->value() = vector<double>(3, -1.5);
+      }
+
+     private:
+      std::vector<VanonetVertex*>& m_v;
+      int m_iterations = 0;
+    } host(v);
+
+    const std::time_t before = std::time(nullptr);
+    plugin.complete(&g, &host);
+    const std::time_t after = std::time(nullptr);
+    if (before != after) continue;
+
+    const std::vector<vector<double>> expected = referenceLayout(
+        static_cast<unsigned>(before), n, edges, std::vector<position>(n),
+        [&](int done, std::vector<vector<double>>& P) {
+          if (done != movedAfter) return;
+          P[0] = vector<double>(3, 4.0);
+          P[1] = vector<double>(3, -1.5);
+        });
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      const position p = positionOf(v[i]);
+      ASSERT_EQ(p.size(), 3u);
+      for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], expected[i][k]);
+    }
+    expectLaidOutInTheBox(g);
+    EXPECT_EQ(host.events.size(), 57u);
+    return;
+  }
+  FAIL() << "the clock moved on during every layout";
+}
 
 // Before lyConfigure the box has no size: every vertex is put at the origin,
 // no iteration runs, and the start and the end are still reported.
