@@ -1,5 +1,5 @@
 // A library for "call" statements in the console program's tests: a unit
-// that calls "pause" runs for a while, so the spinner turns.
+// that calls "linger" runs for a while, so the spinner turns.
 
 #include <chrono>
 #include <cstdint>
@@ -13,7 +13,7 @@ class lxGraph;
 #define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
 
 // Succeeds after 350 ms.
-ZELTO_EXPORT std::int32_t pause(lxGraph*, eventListener*) {
+ZELTO_EXPORT std::int32_t linger(lxGraph*, eventListener*) {
   std::this_thread::sleep_for(std::chrono::milliseconds(350));
   return 1;
 }

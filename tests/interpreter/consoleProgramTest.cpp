@@ -1,0 +1,531 @@
+// The console program ZELTOcpu, run as a child process on small modules:
+// its exact output lines and exit statuses, the saved graph, the spinner,
+// standard input that is no terminal, and aborting by a key typed on a
+// pseudo-terminal.
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <regex>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const program = ZELTO_TEST_CPU_PROGRAM;
+
+// What a run of the program left behind.
+struct result {
+  int status = -1;  // exit status, or -1 when it did not exit normally
+  std::string out;  // standard output as written
+  std::string err;  // standard error
+};
+
+// How the child's standard input is set up.
+enum class input { devNull, closed };
+
+// The output without the spinner's characters and their carriage returns,
+// split into lines.
+std::vector<std::string> linesOf(const std::string& out) {
+  const std::string text =
+      std::regex_replace(out, std::regex("[|/\\\\-]\r"), "");
+  std::vector<std::string> lines;
+  std::string line;
+  std::istringstream in(text);
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+// The spinner characters in the order written.
+std::string spinnerOf(const std::string& out) {
+  std::string spun;
+  for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+    if (out[i + 1] == '\r' && std::strchr("|/-\\", out[i])) spun += out[i];
+  }
+  return spun;
+}
+
+// Compares output lines with expected ones, in which "<time>" stands for
+// the elapsed seconds of a "READY '" line.
+void expectLines(const std::vector<std::string>& actual,
+                 const std::vector<std::string>& expected,
+                 const std::string& out) {
+  ASSERT_EQ(actual.size(), expected.size()) << out;
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const std::size_t at = expected[i].find("<time>");
+    if (at == std::string::npos) {
+      EXPECT_EQ(actual[i], expected[i]) << "line " << i;
+    } else {
+      const std::string prefix = expected[i].substr(0, at);
+      const std::string suffix = expected[i].substr(at + 6);
+      EXPECT_EQ(actual[i].substr(0, prefix.size()), prefix) << "line " << i;
+      ASSERT_GE(actual[i].size(), prefix.size() + suffix.size());
+      const std::string number = actual[i].substr(
+          prefix.size(), actual[i].size() - prefix.size() - suffix.size());
+      EXPECT_TRUE(std::regex_match(number, std::regex("[0-9]+\\.[0-9]{6}")))
+          << actual[i];
+      EXPECT_EQ(actual[i].substr(actual[i].size() - suffix.size()), suffix);
+    }
+  }
+}
+
+std::string readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream contents;
+  contents << in.rdbuf();
+  return contents.str();
+}
+
+class consoleProgramTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/zeltoConsoleTestXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir = pattern;
+    std::filesystem::create_directory(dir + "/empty");
+    write("start.fg", "fake 3\n");
+    write("inc.frule", "inc Fake 1 1000\n");
+    write("spin.frule", "spin Fake 0 1000\n");
+    write("foreign.frule", "foreign Other 1 1000\n");
+    write("run.mod",
+          "module run\ngraph class : Fake\n"
+          "exports transformation unit Main;\n"
+          "        transformation unit Forever;\n"
+          "        transformation unit Slow;\n"
+          "        transformation unit Failing;\n"
+          "        transformation unit Violated;\n"
+          "        transformation unit Refused\n"
+          "realized by\n"
+          "transformation unit Main\n  initial :\n"
+          "  body : apply once inc\n  terminal :\nend;\n"
+          "transformation unit Forever\n  initial :\n"
+          "  body : apply as long as possible spin\n  terminal :\nend;\n"
+          "transformation unit Slow\n  initial :\n"
+          "  body : call zeltoConsoleCallLib.linger; apply once inc\n"
+          "  terminal :\nend;\n"
+          "transformation unit Inner\n  initial :\n"
+          "  body : apply once inc; apply once foreign\n  terminal :\nend;\n"
+          "transformation unit Failing\n  initial :\n"
+          "  body : apply once Inner\n  terminal :\nend;\n"
+          "transformation unit Violated\n  initial :\n"
+          "  body : apply once inc\n  terminal : (no)\nend;\n"
+          "transformation unit Refused\n  initial :\n"
+          "  body : apply once inc; call zeltoCallLib.refuse\n"
+          "  terminal :\nend\n"
+          "end.\n");
+    variables = {
+        {"zeltoGraphClasses",
+         std::string(ZELTO_TEST_CONSOLE_GC_DIR) + ";" + ZELTO_TEST_GC_DIR},
+        {"zeltoModules", dir},
+        {"zeltoGraphRules", dir},
+        {"VanonetEXTGRAPH", "fg"},
+        {"FakeEXTRULE", "frule"},
+        {"LD_LIBRARY_PATH", ZELTO_TEST_CALLLIB_DIR},
+    };
+  }
+
+  void TearDown() override { std::filesystem::remove_all(dir); }
+
+  void write(const std::string& name, const std::string& contents) {
+    std::ofstream(dir + "/" + name, std::ios::binary) << contents;
+  }
+  // Sets a variable of the child's environment; empty removes it.
+  void set(const std::string& name, const std::string& value) {
+    for (auto& [key, old] : variables) {
+      if (key == name) old = value;
+    }
+  }
+  bool exists(const std::string& name) {
+    return std::filesystem::exists(dir + "/" + name);
+  }
+
+  // The child's environment: this process's, with the test's variables set
+  // (an empty value removes the variable).
+  std::vector<std::string> environment() const {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+      const std::string entry = *e;
+      const std::string name = entry.substr(0, entry.find('='));
+      bool replaced = false;
+      for (const auto& [key, value] : variables) replaced |= key == name;
+      if (!replaced) env.push_back(entry);
+    }
+    for (const auto& [key, value] : variables) {
+      if (!value.empty()) env.push_back(key + "=" + value);
+    }
+    return env;
+  }
+
+  // Prepares argument and environment vectors for execve.
+  struct commandLine {
+    std::vector<std::string> strings;
+    std::vector<char*> argv;
+    std::vector<std::string> envStrings;
+    std::vector<char*> envp;
+  };
+  commandLine prepare(const std::vector<std::string>& args) const {
+    commandLine c;
+    c.strings.push_back(program);
+    for (const std::string& a : args) c.strings.push_back(a);
+    for (std::string& s : c.strings) c.argv.push_back(s.data());
+    c.argv.push_back(nullptr);
+    c.envStrings = environment();
+    for (std::string& s : c.envStrings) c.envp.push_back(s.data());
+    c.envp.push_back(nullptr);
+    return c;
+  }
+
+  // Runs the program in the test directory with standard output and error
+  // on pipes; kills it after thirty seconds.
+  result run(const std::vector<std::string>& args,
+             input in = input::devNull) {
+    commandLine c = prepare(args);
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      if (in == input::closed) {
+        close(STDIN_FILENO);
+      } else {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(null);
+      }
+      dup2(outPipe[1], STDOUT_FILENO);
+      dup2(errPipe[1], STDERR_FILENO);
+      close(outPipe[0]);
+      close(outPipe[1]);
+      close(errPipe[0]);
+      close(errPipe[1]);
+      execve(program, c.argv.data(), c.envp.data());
+      _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    result r;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    int open = 2;
+    while (open > 0 && std::chrono::steady_clock::now() < deadline) {
+      if (poll(fds, 2, 100) <= 0) continue;
+      for (int i = 0; i < 2; ++i) {
+        if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+        char buffer[4096];
+        const ssize_t n = read(fds[i].fd, buffer, sizeof buffer);
+        if (n <= 0) {
+          close(fds[i].fd);
+          fds[i].fd = -1;
+          --open;
+        } else {
+          (i == 0 ? r.out : r.err).append(buffer, static_cast<size_t>(n));
+        }
+      }
+    }
+    if (open > 0) kill(pid, SIGKILL);
+    for (pollfd& f : fds) {
+      if (f.fd >= 0) close(f.fd);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+  }
+
+  std::string dir;
+  std::vector<std::pair<std::string, std::string>> variables;
+};
+
+const std::vector<std::string> banner = {
+    "ZELTOcpu - A interpreter for ZELTO", "",
+    "Loading initial graph 'start'...ok."};
+const std::vector<std::string> saved = {"Saving terminal graph 'result'...ok.",
+                                        "", "READY.", ":-)"};
+
+std::vector<std::string> join(std::vector<std::string> a,
+                              const std::vector<std::string>& b,
+                              const std::vector<std::string>& c = {}) {
+  a.insert(a.end(), b.begin(), b.end());
+  a.insert(a.end(), c.begin(), c.end());
+  return a;
+}
+
+TEST_F(consoleProgramTest, RunsTheUnitAndSavesTheTerminalGraph) {
+  const result r = run({"start", "run.Main", "result"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  expectLines(linesOf(r.out),
+              join(banner, {"RUNNING 'Main'...", "READY 'Main'...<time> seconds."},
+                   saved),
+              r.out);
+  // The third argument is the file name as it stands.
+  EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  EXPECT_EQ(r.err, "");
+}
+
+TEST_F(consoleProgramTest, WithoutAnExtensionTheNameEndsInADot) {
+  set("VanonetEXTGRAPH", "");
+  write("start.", "fake 10\n");
+  const result r = run({"start", "run.Main", "result"});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_EQ(readFile(dir + "/result"), "fake 11\n");
+}
+
+TEST_F(consoleProgramTest, RunsStoppedByAnErrorStillSaveTheGraph) {
+  struct {
+    const char* unit;
+    std::vector<std::string> report;
+  } cases[] = {
+      {"Failing",
+       {"caugh't: The type of the rule 'foreign' and the graph are "
+        "different!!!",
+        "from class: zeltoEvalApply", "of transformation unit: Inner"}},
+      {"Violated",
+       {"caugh't: Terminal condition violated!",
+        "of transformation unit: Violated"}},
+      {"Refused",
+       {"caugh't: The graph is not to my liking", "from class: zeltoEvalCall",
+        "of transformation unit: Refused"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.unit);
+    std::filesystem::remove(dir + "/result");
+    const result r = run({"start", std::string("run.") + c.unit, "result"});
+    EXPECT_EQ(r.status, 1) << r.out;
+    expectLines(linesOf(r.out),
+                join(banner, {std::string("RUNNING '") + c.unit + "'..."},
+                     join(c.report, saved)),
+                r.out);
+    // What the unit did before it stopped is kept.
+    EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  }
+}
+
+TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
+  struct {
+    const char* what;
+    std::vector<std::string> args;
+    const char* graphClasses;  // null: as set up
+    std::vector<std::string> tail;
+  } cases[] = {
+      {"no graph file",
+       {"nothing", "run.Main", "result"},
+       nullptr,
+       {"Loading initial graph 'nothing'...failed!!!"}},
+      {"no graph-class handler",
+       {"start", "run.Main", "result"},
+       "empty",
+       {"Loading initial graph 'start'...Could not open the graph class "
+        "handler for 'Vanonet' !!!",
+        "failed!!!"}},
+      {"no such unit",
+       {"start", "run.Nowhere", "result"},
+       nullptr,
+       {"Loading initial graph 'start'...ok.",
+        "Could not load program 'run.Nowhere' failed!!!"}},
+      {"a local unit",
+       {"start", "run.Inner", "result"},
+       nullptr,
+       {"Loading initial graph 'start'...ok.",
+        "Could not load program 'run.Inner' failed!!!"}},
+      {"no such module",
+       {"start", "nowhere.Main", "result"},
+       nullptr,
+       {"Loading initial graph 'start'...ok.",
+        "Could not load program 'nowhere.Main' failed!!!"}},
+      {"the graph not written",
+       {"start", "run.Main", "no/such/dir/result"},
+       nullptr,
+       {"Loading initial graph 'start'...ok.", "RUNNING 'Main'...",
+        "READY 'Main'...<time> seconds.",
+        "Saving terminal graph 'no/such/dir/result'...failed!!!"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    set("zeltoGraphClasses", c.graphClasses ? dir + "/" + c.graphClasses
+                                         : std::string(ZELTO_TEST_CONSOLE_GC_DIR) +
+                                               ";" + ZELTO_TEST_GC_DIR);
+    const result r = run(c.args);
+    EXPECT_EQ(r.status, 0) << r.out;
+    expectLines(linesOf(r.out),
+                join({"ZELTOcpu - A interpreter for ZELTO", ""}, c.tail),
+                r.out);
+    EXPECT_FALSE(exists("result"));
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(consoleProgramTest, AWrongNumberOfArgumentsIsRefused) {
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{}, {"start", "run.Main"},
+        {"start", "run.Main", "result", "extra"}}) {
+    const result r = run(args);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("Usage: ZELTOcpu <initial graph> "
+                          "<module path>.<unit> <terminal graph>\n",
+                          0),
+              0u)
+        << r.err;
+    EXPECT_FALSE(exists("result"));
+  }
+}
+
+TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
+  // Neither an empty nor a closed standard input counts as a key.
+  for (input in : {input::devNull, input::closed}) {
+    std::filesystem::remove(dir + "/result");
+    const result r = run({"start", "run.Slow", "result"}, in);
+    EXPECT_EQ(r.status, 1) << r.out;
+    expectLines(linesOf(r.out),
+                join(banner, {"RUNNING 'Slow'...", "READY 'Slow'...<time> seconds."},
+                     saved),
+                r.out);
+    const std::string spun = spinnerOf(r.out);
+    EXPECT_GE(spun.size(), 2u) << r.out;
+    EXPECT_EQ(spun, std::string("|/-\\|/-\\|/-\\").substr(0, spun.size()));
+    // Each character stands on the line after the RUNNING line, ahead of
+    // the READY line, which overwrites it on a terminal.
+    EXPECT_NE(r.out.find("RUNNING 'Slow'...\n|\r/\r"), std::string::npos);
+    EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  }
+}
+
+// Runs the program on a pseudo-terminal as its controlling terminal. The key
+// is typed before the program starts, or once its output holds `after`.
+class consoleTerminalTest : public consoleProgramTest {
+protected:
+  struct terminalRun {
+    result r;
+    bool restored = false;  // canonical input and echo are back
+    int pending = 0;        // bytes left unread on the terminal
+  };
+
+  terminalRun runOnTerminal(const std::vector<std::string>& args,
+                            const std::string& after) {
+    terminalRun t;
+    int master = -1;
+    int slave = -1;
+    if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return t;
+    commandLine c = prepare(args);
+    if (after.empty()) {
+      EXPECT_EQ(::write(master, "x", 1), 1);
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(master);
+      setsid();
+      ioctl(slave, TIOCSCTTY, 0);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      dup2(slave, STDIN_FILENO);
+      dup2(slave, STDOUT_FILENO);
+      dup2(slave, STDERR_FILENO);
+      if (slave > STDERR_FILENO) close(slave);
+      execve(program, c.argv.data(), c.envp.data());
+      _exit(127);
+    }
+    bool typed = after.empty();
+    bool exited = false;
+    int status = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < deadline) {
+      pollfd fd = {master, POLLIN, 0};
+      if (poll(&fd, 1, 20) > 0) {
+        char buffer[4096];
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n > 0) t.r.out.append(buffer, static_cast<size_t>(n));
+        continue;
+      }
+      if (!typed && t.r.out.find(after) != std::string::npos) {
+        EXPECT_EQ(::write(master, "x", 1), 1);
+        typed = true;
+      }
+      if (exited) break;  // and everything has been read
+      exited = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!exited) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    t.r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    termios settings{};
+    tcgetattr(slave, &settings);
+    t.restored = (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO);
+    ioctl(slave, FIONREAD, &t.pending);
+    close(slave);
+    close(master);
+    // The terminal turns each end of line into a carriage return and a line
+    // feed.
+    t.r.out = std::regex_replace(t.r.out, std::regex("\r\n"), "\n");
+    return t;
+  }
+};
+
+TEST_F(consoleTerminalTest, AKeyAbortsTheRunWithoutSavingTheGraph) {
+  const terminalRun t =
+      runOnTerminal({"start", "run.Forever", "result"}, "RUNNING 'Forever'...");
+  EXPECT_EQ(t.r.status, 1) << t.r.out;
+  expectLines(linesOf(t.r.out),
+              join(banner, {"RUNNING 'Forever'...", "Aborting execution...",
+                            "Program aborted by user",
+                            "READY 'Forever'...<time> seconds."}),
+              t.r.out);
+  EXPECT_FALSE(exists("result"));
+  EXPECT_TRUE(t.restored);
+  // The key was not read: it is left for whatever reads the terminal next.
+  EXPECT_EQ(t.pending, 1);
+}
+
+TEST_F(consoleTerminalTest, AKeyTypedBeforeTheRunAbortsItAtOnce) {
+  const terminalRun t = runOnTerminal({"start", "run.Forever", "result"}, "");
+  EXPECT_EQ(t.r.status, 1) << t.r.out;
+  EXPECT_EQ(spinnerOf(t.r.out), "");
+  // The key may have been echoed before the program took over the terminal.
+  std::vector<std::string> lines = linesOf(t.r.out);
+  if (!lines.empty() && lines[0].rfind("x", 0) == 0) lines[0].erase(0, 1);
+  // The worker's first line and the main thread's abort line race.
+  if (lines.size() > 4 && lines[3] == "Aborting execution...") {
+    std::swap(lines[3], lines[4]);
+  }
+  expectLines(lines,
+              join(banner, {"RUNNING 'Forever'...", "Aborting execution...",
+                            "Program aborted by user",
+                            "READY 'Forever'...<time> seconds."}),
+              t.r.out);
+  EXPECT_FALSE(exists("result"));
+  EXPECT_TRUE(t.restored);
+}
+
+TEST_F(consoleTerminalTest, AKeyAfterTheRunHasEndedDoesNotAbort) {
+  // The key comes once the unit has ended, most likely while the main
+  // thread still sleeps in its spinner loop: the loop ends on it, yet the
+  // graph is saved as after any other run.
+  const terminalRun t =
+      runOnTerminal({"start", "run.Slow", "result"}, "READY 'Slow'");
+  EXPECT_EQ(t.r.status, 1) << t.r.out;
+  EXPECT_NE(t.r.out.find("READY.\n:-)\n"), std::string::npos) << t.r.out;
+  EXPECT_EQ(t.pending, 1);
+  EXPECT_EQ(t.r.out.find("Aborting execution..."), std::string::npos);
+  EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  EXPECT_TRUE(t.restored);
+}
+
+}  // namespace
