@@ -16,8 +16,11 @@
 #include <unordered_set>
 #include <vector>
 
+class eventListener;
 class lxAttribute;
 class lxElement;
+class lxMorphism;
+class lxRule;
 
 // One entry of a rewrite's neighbour list: the referenceable left-hand
 // vertex whose image's neighbours are kept, and the host vertices that were
@@ -109,7 +112,46 @@ class Vanonet : public exprParser, public lxGraph {
   // Rebuilds the index of the vertex and edge lists from the lists.
   void rebuildIndex();
 
+  // Rule matching (VanonetMatch.cpp). The searches reorder the rule's
+  // left-hand vertex list, and findMatch with shuffle set permutes this
+  // graph's vertex list.
+
+  // Fills match with an occurrence of the rule's left-hand side that passes
+  // the dangling condition and the application condition: 1, or 0 (match
+  // empty). Shuffle non-zero permutes the vertex list at random first.
+  int findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) override;
+  // Completes a match whose vertex pairs are given in advance: 1, or 0.
+  int completeMatch(lxRule* rule, lxMorphism* match) override;
+  // 1 when a vertex that the rule deletes (not kept by the interface and
+  // not referenceable) has an edge here that is no image of the match.
+  int violatesDanglingCondition(lxRule* rule, lxMorphism* match);
+  // Every occurrence of the pattern (labels "*" match any), in the order of
+  // the enumerating search, without dangling or condition tests.
+  lxList<lxMorphism> findAllMatches(Vanonet* left);
+  // 1 when this graph and the template are isomorphic (labels equal).
+  int isIsomorphic(Vanonet* templateGraph);
+  // The first occurrence of the pattern in match: 1, or 0.
+  int matchSubgraph(Vanonet* pattern, lxMorphism* match);
+
+  // Rule application (VanonetRewrite.cpp): apply statuses 0 to 7.
+  int applyRuleAt(lxRule* rule, lxMorphism* match,
+                  eventListener* listener) override;
+  int applyRule(lxRule* rule, std::int32_t mode,
+                eventListener* listener) override;
+
  private:
+  friend class VanonetSearch;
+
+  // The steps of a rewrite (VanonetRewrite.cpp): 1 done, 0 failed.
+  // The rule is a rule of the directed-graph class, seen as its lxRule
+  // part: this code is compiled into the layout plug-ins as well, which
+  // have no rule class.
+  int applyAtMatch(lxRule* rule, lxMorphism* match, eventListener* listener);
+  int rewrite(lxRule* rule, lxMorphism* match, eventListener* listener);
+  int collectNeighbours(lxRule* rule, lxMorphism* match);
+  int connectReferences(lxRule* rule, lxMorphism* match);
+  neighbourRecord* findNeighbourRecord(const VanonetVertex* leftVertex);
+
   using VertexNode = lxListNode<VanonetVertex*>;
   using EdgeNode = lxListNode<VanonetEdge*>;
 
@@ -155,6 +197,12 @@ class Vanonet : public exprParser, public lxGraph {
   // walking the attribute list (m_namesOf is that element, or null).
   std::unordered_set<std::string> m_names;
   const lxElement* m_namesOf = nullptr;
+
+  // Rewrite state: the host vertex made for each new right-hand vertex
+  // during the current rewrite, and whether a failed rewrite left vertices
+  // marked with "__ID__".
+  VanonetIndex<VanonetVertex*> m_madeFor;
+  bool m_staleMarks = false;
 };
 
 #endif

@@ -1,0 +1,316 @@
+// The match search: occurrences of a rule's left-hand side (or of a pattern
+// graph) in this graph, the host graph.
+//
+// Both searches pair the pattern vertices one after the other, in the order
+// of the pattern's vertex list, with host vertices taken in the order of the
+// host's vertex list, and backtrack. The main search (findMatch,
+// completeMatch) then pairs the pattern edges one after the other, again
+// backtracking over parallel host edges, and tests the dangling condition and
+// the application condition at every complete candidate, so an occurrence
+// that fails them is passed over. The enumerating search (findAllMatches,
+// isIsomorphic, matchSubgraph) pairs the edges greedily and tests nothing
+// more.
+//
+// The host graph is not changed while a search runs, so its lists are walked
+// node by node rather than with their cursors: a nested step walking the same
+// list cannot disturb the walk of the step above it.
+
+#include "Vanonet.h"
+#include "lxMorphism.h"
+#include "lxRule.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+const textString& wildcard() {
+  static const textString star("*");
+  return star;
+}
+
+const textString& ruleClassName() {
+  static const textString name("VanonetRule");
+  return name;
+}
+
+std::uintptr_t ref(const void* element) {
+  return reinterpret_cast<std::uintptr_t>(element);
+}
+
+template <class T>
+T* element(std::uintptr_t reference) {
+  return reinterpret_cast<T*>(reference);
+}
+
+// The head node of a list, for a walk that does not use the list's cursor.
+template <class T>
+lxListNode<T>* headOf(lxList<T>& list) {
+  lxListNode<T>* saved = list.getCursor();
+  list.first();
+  lxListNode<T>* head = list.getCursor();
+  list.setCursor(saved);
+  return head;
+}
+
+template <class T>
+std::vector<T> snapshot(lxList<T>& list) {
+  std::vector<T> items;
+  items.reserve(static_cast<std::size_t>(list.count()));
+  for (lxListNode<T>* n = headOf(list); n; n = n->next)
+    items.push_back(*n->element);
+  return items;
+}
+
+// Non-zero when a has the greater total degree: the order in which the
+// pattern vertices are paired, the most constrained first.
+int compareByDegree(VanonetVertex* const* a, VanonetVertex* const* b) {
+  return (*a)->inDegree() + (*a)->outDegree() >
+                 (*b)->inDegree() + (*b)->outDegree()
+             ? 1
+             : 0;
+}
+
+}  // namespace
+
+// One run of a search: the pattern's vertices and edges in the order they
+// are paired, the match being filled and what a complete mapping leads to.
+class VanonetSearch {
+ public:
+  enum class Kind {
+    rule,        // the main search: edges by backtracking, then both tests
+    all,         // every occurrence, collected into a list
+    isomorphic,  // the first complete mapping, labels compared exactly
+    subgraph     // the first complete mapping
+  };
+
+  VanonetSearch(Vanonet& host, Vanonet& pattern, lxMorphism& match,
+                lxRule* rule, Kind kind)
+      : m_host(host),
+        m_match(match),
+        m_rule(rule),
+        m_kind(kind),
+        m_vertices(snapshot(pattern.vertices())),
+        m_edges(snapshot(pattern.edges())) {}
+
+  void collectInto(lxList<lxMorphism>* results) { m_results = results; }
+
+  // Pairs the pattern vertex at position i and those after it: 1 when the
+  // whole search succeeded, the match holding the occurrence; 0 otherwise,
+  // with the pairs made here taken out again.
+  int matchVertices(std::size_t i) {
+    if (i >= m_vertices.size()) {
+      if (m_kind == Kind::rule ? matchEdges(0) : pairEdgesGreedily())
+        return 1;
+      m_match.clearEdgePairs();
+      return 0;
+    }
+    VanonetVertex* p = m_vertices[i];
+    const std::uintptr_t pRef = ref(p);
+    const bool anyLabel = m_kind != Kind::isomorphic && p->label() == wildcard();
+    for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n;
+         n = n->next) {
+      VanonetVertex* h = *n->element;
+      // The cheapest tests first: degrees, used, label, adjacency.
+      if (h->outDegree() < p->outDegree()) continue;
+      if (h->inDegree() < p->inDegree()) continue;
+      if (m_match.vertexByTarget(ref(h))) continue;
+      if (!anyLabel && !(p->label() == h->label())) continue;
+      if (i > 0 && !fitsPairedNeighbours(p, h)) continue;
+      m_match.putVertexPair(pRef, ref(h));
+      if (matchVertices(i + 1)) return 1;
+      m_match.removeVertex(pRef);
+    }
+    return 0;
+  }
+
+ private:
+  // 0 when some paired vertex a (image b) has a pattern edge to p while b
+  // has no edge to h, or p has a pattern edge to a while h has none to b.
+  int fitsPairedNeighbours(VanonetVertex* p, VanonetVertex* h) {
+    lxList<lxPair>& pairs = m_match;
+    for (lxListNode<lxPair>* n = headOf(pairs); n; n = n->next) {
+      VanonetVertex* a = element<VanonetVertex>(n->element->source);
+      VanonetVertex* b = element<VanonetVertex>(n->element->target);
+      if (a->hasEdgeTo(p) && !b->hasEdgeTo(h)) return 0;
+      if (p->hasEdgeTo(a) && !h->hasEdgeTo(b)) return 0;
+    }
+    return 1;
+  }
+
+  VanonetVertex* imageOf(const VanonetVertex* v) {
+    lxPair* pair = m_match.vertexBySource(ref(v));
+    return pair ? element<VanonetVertex>(pair->target) : nullptr;
+  }
+
+  // The main search's edge step: pairs the pattern edge at position j and
+  // those after it with unused host edges between the images of its ends,
+  // trying parallel host edges in the order of the source's out-edges.
+  int matchEdges(std::size_t j) {
+    if (j >= m_edges.size())
+      return !m_host.violatesDanglingCondition(m_rule, &m_match) &&
+                     m_rule->checkCondition(&m_match) == 1
+                 ? 1
+                 : 0;
+    VanonetEdge* f = m_edges[j];
+    const std::uintptr_t fRef = ref(f);
+    VanonetVertex* s = imageOf(f->source());
+    VanonetVertex* t = imageOf(f->target());
+    if (s == nullptr || t == nullptr) return 0;
+    const bool anyLabel = f->label() == wildcard();
+    for (lxListNode<VanonetEdge*>* n = headOf(s->outEdges()); n; n = n->next) {
+      VanonetEdge* e = *n->element;
+      if (e->target() != t) continue;
+      if (m_match.findEdge(ref(e))) continue;
+      if (!anyLabel && !(f->label() == e->label())) continue;
+      m_match.putEdgePair(fRef, ref(e));
+      if (matchEdges(j + 1)) return 1;
+      m_match.removeEdge(fRef);
+    }
+    return 0;
+  }
+
+  // The enumerating search's edge step: for each vertex pair (a, b) in the
+  // match's order and each out-edge f of a, the first out-edge of b to the
+  // image of f's target that is not paired yet. The mapping yields nothing
+  // when there is none or its label does not fit; the choice among
+  // parallel edges is not revisited.
+  int pairEdgesGreedily() {
+    lxList<lxPair>& pairs = m_match;
+    for (lxListNode<lxPair>* n = headOf(pairs); n; n = n->next) {
+      VanonetVertex* a = element<VanonetVertex>(n->element->source);
+      VanonetVertex* b = element<VanonetVertex>(n->element->target);
+      for (lxListNode<VanonetEdge*>* fn = headOf(a->outEdges()); fn;
+           fn = fn->next) {
+        VanonetEdge* f = *fn->element;
+        VanonetVertex* c = imageOf(f->target());
+        VanonetEdge* e = nullptr;
+        for (lxListNode<VanonetEdge*>* en = headOf(b->outEdges()); en;
+             en = en->next) {
+          VanonetEdge* candidate = *en->element;
+          if (candidate->target() == c && !m_match.findEdge(ref(candidate))) {
+            e = candidate;
+            break;
+          }
+        }
+        if (e == nullptr) return 0;
+        const bool anyLabel =
+            m_kind != Kind::isomorphic && f->label() == wildcard();
+        if (!anyLabel && !(f->label() == e->label())) return 0;
+        m_match.addEdgePair(ref(f), ref(e));
+      }
+    }
+    if (m_kind == Kind::all) {
+      if (m_results) m_results->append(m_match);
+      return 0;  // go on: the caller removes the edge pairs
+    }
+    return 1;
+  }
+
+  Vanonet& m_host;
+  lxMorphism& m_match;
+  lxRule* m_rule;
+  Kind m_kind;
+  std::vector<VanonetVertex*> m_vertices;
+  std::vector<VanonetEdge*> m_edges;
+  lxList<lxMorphism>* m_results = nullptr;
+};
+
+int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
+  if (rule == nullptr || match == nullptr || !rule->isType(ruleClassName()))
+    return 0;
+  Vanonet* left = static_cast<Vanonet*>(rule->leftSide());
+  if (left == nullptr) return 0;
+  match->clear();
+  left->m_vertices.sort(compareByDegree);
+  if (shuffle != 0) m_vertices.shuffle();
+  VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
+  return search.matchVertices(0);
+}
+
+int Vanonet::completeMatch(lxRule* rule, lxMorphism* match) {
+  if (rule == nullptr || match == nullptr || !rule->isType(ruleClassName()))
+    return 0;
+  Vanonet* left = static_cast<Vanonet*>(rule->leftSide());
+  if (left == nullptr) return 0;
+  // The given pairs are taken as they stand, but each must join a vertex of
+  // the left-hand side with one of this graph: the search follows them.
+  for (lxListNode<lxPair>* n = headOf<lxPair>(*match); n; n = n->next)
+    if (!left->containsVertex(element<VanonetVertex>(n->element->source)) ||
+        !containsVertex(element<VanonetVertex>(n->element->target)))
+      return 0;
+
+  // The paired vertices go to the front, in the reverse of their order, the
+  // others follow in theirs. The values are moved between the list's nodes,
+  // as a sort does.
+  std::vector<VanonetVertex*> paired;
+  std::vector<VanonetVertex*> others;
+  for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n; n = n->next)
+    (match->findVertex(ref(*n->element)) ? paired : others)
+        .push_back(*n->element);
+  std::size_t k = 0;
+  lxListNode<VanonetVertex*>* n = headOf(left->m_vertices);
+  for (auto v = paired.rbegin(); v != paired.rend(); ++v, n = n->next, ++k)
+    *n->element = *v;
+  for (VanonetVertex* v : others) {
+    *n->element = v;
+    n = n->next;
+  }
+
+  VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
+  return search.matchVertices(k);
+}
+
+int Vanonet::violatesDanglingCondition(lxRule* rule, lxMorphism* match) {
+  if (rule == nullptr || match == nullptr || !rule->isType(ruleClassName()))
+    return 0;
+  Vanonet* left = static_cast<Vanonet*>(rule->leftSide());
+  if (left == nullptr) return 0;
+  lxMorphism* interface = rule->anchor();
+  for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n; n = n->next) {
+    const std::uintptr_t x = ref(*n->element);
+    if (interface != nullptr && interface->findVertex(x)) continue;
+    if (rule->isReferenced(x)) continue;
+    lxPair* pair = match->vertexBySource(x);
+    if (pair == nullptr) continue;
+    VanonetVertex* h = element<VanonetVertex>(pair->target);
+    if (!containsVertex(h)) continue;
+    // The edges at h are exactly those of the host's edge list with h as
+    // an end, so walking h's incidence lists gives the same answer.
+    for (lxListNode<VanonetEdge*>* e = headOf(h->outEdges()); e; e = e->next)
+      if (!match->findEdge(ref(*e->element))) return 1;
+    for (lxListNode<VanonetEdge*>* e = headOf(h->inEdges()); e; e = e->next)
+      if (!match->findEdge(ref(*e->element))) return 1;
+  }
+  return 0;
+}
+
+lxList<lxMorphism> Vanonet::findAllMatches(Vanonet* left) {
+  lxList<lxMorphism> results;
+  if (left == nullptr) return results;
+  lxMorphism match;
+  VanonetSearch search(*this, *left, match, nullptr, VanonetSearch::Kind::all);
+  search.collectInto(&results);
+  search.matchVertices(0);
+  return results;
+}
+
+int Vanonet::isIsomorphic(Vanonet* templateGraph) {
+  if (templateGraph == nullptr) return 0;
+  if (vertexCount() != templateGraph->vertexCount() ||
+      edgeCount() != templateGraph->edgeCount())
+    return 0;
+  lxMorphism match;
+  VanonetSearch search(*this, *templateGraph, match, nullptr,
+                       VanonetSearch::Kind::isomorphic);
+  return search.matchVertices(0);
+}
+
+int Vanonet::matchSubgraph(Vanonet* pattern, lxMorphism* match) {
+  if (pattern == nullptr || match == nullptr) return 0;
+  match->clear();
+  pattern->m_vertices.sort(compareByDegree);
+  VanonetSearch search(*this, *pattern, *match, nullptr,
+                       VanonetSearch::Kind::subgraph);
+  return search.matchVertices(0);
+}
