@@ -82,9 +82,15 @@ edgeNode* firstOutEdge(VanonetVertex* v) {
   return v->outEdges().getCursor();
 }
 
-// A vertex below the root: its level follows its tree parent's y as it is
-// now (an unplaced parent lends its old y, 0.0 without "position").
-void placeLevel(VanonetVertex* v) {
+// Sets v's level: the root's is 0.0 (and the row of leaves starts again at
+// 0.0); a vertex below it follows its tree parent's y as it is now (an
+// unplaced parent lends its old y, 0.0 without "position").
+void placeLevel(VanonetVertex* v, int depth) {
+  if (depth == 0) {
+    nextLeafX = 0.0;
+    setPositionY(v, 0.0);
+    return;
+  }
   VanonetVertex* p = treeParent(v);
   if (!p) return;
   setPositionY(v, getPositionY(p) + vertexExtent(p).height + 1.0);
@@ -109,21 +115,21 @@ void placeColumn(VanonetVertex* v) {
   }
 }
 
-// The depth-first walk from the root. Each vertex's level is set when the
-// walk reaches it, its children are walked in the order of its out-edge
-// list, and its x is set when they are all done. The walk keeps its own
-// stack, so a deep tree does not exhaust the thread's stack; a vertex enters
-// the walk at most once (a child is walked only the first time it is
+// The depth-first walk from v at the given depth. Each vertex's level is set
+// when the walk reaches it, its children are walked in the order of its
+// out-edge list, and its x is set when they are all done. The walk keeps its
+// own stack, so a deep tree does not exhaust the thread's stack; a vertex
+// enters the walk at most once (a child is walked only the first time it is
 // placed), so cycles end.
-void placeTree(VanonetVertex* root) {
+void placeSubtree(VanonetVertex* v, int depth) {
   struct frame {
     VanonetVertex* vertex;
+    int depth;
     edgeNode* nextEdge;  // the out-edge to look at next
   };
-  nextLeafX = 0.0;
-  setPositionY(root, 0.0);
+  placeLevel(v, depth);
   std::vector<frame> walk;
-  walk.push_back({root, firstOutEdge(root)});
+  walk.push_back({v, depth, firstOutEdge(v)});
   while (!walk.empty()) {
     frame& top = walk.back();
     VanonetVertex* child = nullptr;
@@ -133,8 +139,9 @@ void placeTree(VanonetVertex* root) {
       if (markPlaced(c) == 0) child = c;
     }
     if (child) {
-      placeLevel(child);
-      walk.push_back({child, firstOutEdge(child)});
+      const int childDepth = top.depth + 1;
+      placeLevel(child, childDepth);
+      walk.push_back({child, childDepth, firstOutEdge(child)});
     } else {
       placeColumn(top.vertex);
       walk.pop_back();
@@ -154,9 +161,10 @@ LAYOUT_EXPORT void lyCompleteLayout(lxGraph* graph, eventListener* listener) {
     if ((*v)->inEdges().isEmpty()) root = *v;
   if (!root) return;
 
+  nextLeafX = 0.0;
   placedVertices.clear();
   averagedVertices.clear();
-  placeTree(root);
+  placeSubtree(root, 0);
   placedVertices.clear();
   averagedVertices.clear();
 
