@@ -39,6 +39,34 @@ void line(const char* text) {
 
 const char spinner[4] = {'|', '/', '-', '\\'};
 
+// The environment reports the failures it knows of and answers null or 0;
+// code of a handler library (reading the graph, compiling conditions while
+// the module is parsed, writing the graph) may still throw. Such an
+// exception counts as the same failure, so the program ends in order.
+lxGraph* loadGraph(const char* name) {
+  try {
+    return zeltoGlobalEnvironment.loadGraph(name, "Vanonet");
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+int startProgram(zeltoCPU& cpu, const char* name, lxGraph* graph) {
+  try {
+    return cpu.startProgram(name, graph, nullptr, 1);
+  } catch (...) {
+    return 0;
+  }
+}
+
+int saveGraph(lxGraph* graph, const char* fileName) {
+  try {
+    return zeltoGlobalEnvironment.saveGraph(graph, fileName);
+  } catch (...) {
+    return 0;
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,14 +91,14 @@ int main(int argc, char** argv) {
   progress("Loading initial graph '");
   progress(argv[1]);
   progress("'...");
-  lxGraph* graph = zeltoGlobalEnvironment.loadGraph(argv[1], "Vanonet");
+  lxGraph* graph = loadGraph(argv[1]);
   if (!graph) {
     line("failed!!!");
     return 0;
   }
   line("ok.");
 
-  if (cpu.startProgram(argv[2], graph, nullptr, 1) == 0) {
+  if (startProgram(cpu, argv[2], graph) == 0) {
     std::FILE* out = stdout;
     flockfile(out);
     std::fprintf(out, "Could not load program '%s' failed!!!\n", argv[2]);
@@ -108,7 +136,7 @@ int main(int argc, char** argv) {
   progress("Saving terminal graph '");
   progress(argv[3]);
   progress("'...");
-  if (zeltoGlobalEnvironment.saveGraph(graph, argv[3]) == 0) {
+  if (saveGraph(graph, argv[3]) == 0) {
     line("failed!!!");
     delete graph;
     return 0;

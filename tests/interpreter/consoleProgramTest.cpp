@@ -322,7 +322,9 @@ TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
   struct {
     const char* what;
     std::vector<std::string> args;
-    const char* graphClasses;  // null: as set up
+    // The search list of graph classes: null as set up, a relative name
+    // below the test directory.
+    const char* graphClasses;
     std::vector<std::string> tail;
   } cases[] = {
       {"no graph file",
@@ -335,6 +337,10 @@ TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
        {"Loading initial graph 'start'...Could not open the graph class "
         "handler for 'Vanonet' !!!",
         "failed!!!"}},
+      {"a handler that writes and throws inside itself",
+       {"start", "run.Main", "result"},
+       ZELTO_TEST_NOISY_GC_DIR,
+       {"Loading initial graph 'start'...failed!!!"}},
       {"no such unit",
        {"start", "run.Nowhere", "result"},
        nullptr,
@@ -359,9 +365,14 @@ TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    set("zeltoGraphClasses", c.graphClasses ? dir + "/" + c.graphClasses
-                                         : std::string(ZELTO_TEST_CONSOLE_GC_DIR) +
-                                               ";" + ZELTO_TEST_GC_DIR);
+    std::string graphClasses =
+        std::string(ZELTO_TEST_CONSOLE_GC_DIR) + ";" + ZELTO_TEST_GC_DIR;
+    if (c.graphClasses) {
+      graphClasses = c.graphClasses[0] == '/'
+                         ? std::string(c.graphClasses)
+                         : dir + "/" + c.graphClasses;
+    }
+    set("zeltoGraphClasses", graphClasses);
     const result r = run(c.args);
     EXPECT_EQ(r.status, 0) << r.out;
     expectLines(linesOf(r.out),
@@ -416,10 +427,12 @@ protected:
     result r;
     bool restored = false;  // canonical input and echo are back
     int pending = 0;        // bytes left unread on the terminal
+    int signal = 0;         // the signal that ended the program, or 0
   };
 
+  // With interrupt set, Ctrl-C's signal is sent instead of the key.
   terminalRun runOnTerminal(const std::vector<std::string>& args,
-                            const std::string& after) {
+                            const std::string& after, bool interrupt = false) {
     terminalRun t;
     int master = -1;
     int slave = -1;
@@ -455,7 +468,11 @@ protected:
         continue;
       }
       if (!typed && t.r.out.find(after) != std::string::npos) {
-        EXPECT_EQ(::write(master, "x", 1), 1);
+        if (interrupt) {
+          EXPECT_EQ(kill(pid, SIGINT), 0);
+        } else {
+          EXPECT_EQ(::write(master, "x", 1), 1);
+        }
         typed = true;
       }
       if (exited) break;  // and everything has been read
@@ -466,6 +483,7 @@ protected:
       waitpid(pid, &status, 0);
     }
     t.r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    t.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     termios settings{};
     tcgetattr(slave, &settings);
     t.restored = (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO);
@@ -526,6 +544,14 @@ TEST_F(consoleTerminalTest, AKeyAfterTheRunHasEndedDoesNotAbort) {
   EXPECT_EQ(t.r.out.find("Aborting execution..."), std::string::npos);
   EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
   EXPECT_TRUE(t.restored);
+}
+
+TEST_F(consoleTerminalTest, AnInterruptRestoresTheTerminal) {
+  const terminalRun t = runOnTerminal({"start", "run.Forever", "result"},
+                                      "RUNNING 'Forever'...", true);
+  EXPECT_EQ(t.signal, SIGINT) << t.r.out;
+  EXPECT_TRUE(t.restored);
+  EXPECT_FALSE(exists("result"));
 }
 
 }  // namespace
