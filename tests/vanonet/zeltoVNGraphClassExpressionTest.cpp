@@ -1,0 +1,473 @@
+// The conditions of the module language for directed graphs: what each form
+// of text compiles to, what it decides for a graph, and the messages of a
+// text that does not compile.
+
+#include "graphClassTestSupport.h"
+#include "lxGraph.h"
+#include "zeltoException.h"
+#include "zeltoModule.h"
+#include "zeltoUnit.h"
+#include "zeltoVNGraphClassExpression.h"
+
+#include <memory>
+#include <stdexcept>
+
+class eventListener;
+
+namespace {
+
+using expression = zeltoVNGraphClassExpression;
+
+// A graph of another class.
+class otherGraph : public lxGraph {
+public:
+  otherGraph() : lxGraph("Other") {}
+};
+
+// Units for unit conditions, running the "call" functions of the
+// interpreter tests' library: clearGraph empties the graph, refuse fails,
+// throwStandard throws a std::runtime_error, nested.step does nothing.
+const char* const checksModule =
+    "module checks\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Wipe;\n"
+    "        transformation unit Refuse;\n"
+    "        transformation unit Boom;\n"
+    "        transformation unit ClearThenBoom;\n"
+    "        transformation unit Picky;\n"
+    "        transformation unit Strict;\n"
+    "        transformation unit notMain\n"
+    "realized by\n"
+    "transformation unit Wipe\n"
+    "  initial : (vertices labeled a, b)\n"
+    "  body : call zeltoCallLib.clearGraph\n"
+    "  terminal : (edges unlabeled)\n"
+    "end;\n"
+    "transformation unit Refuse\n"
+    "  initial :\n"
+    "  body : call zeltoCallLib.refuse\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit Boom\n"
+    "  initial :\n"
+    "  body : call zeltoCallLib.throwStandard\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit ClearThenBoom\n"
+    "  initial :\n"
+    "  body : call zeltoCallLib.clearGraph; call zeltoCallLib.throwStandard\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit Picky\n"
+    "  initial : (vertices labeled z)\n"
+    "  body : call zeltoCallLib.clearGraph\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit Strict\n"
+    "  initial :\n"
+    "  body : call zeltoCallLib.nested.step\n"
+    "  terminal : (vertices labeled z)\n"
+    "end;\n"
+    "transformation unit Hidden\n"
+    "  initial :\n"
+    "  body : call zeltoCallLib.clearGraph\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit notMain\n"
+    "  initial :\n"
+    "  body : call zeltoCallLib.refuse\n"
+    "  terminal :\n"
+    "end\n"
+    "end.\n";
+
+class graphClassExpression : public graphClassTest {
+protected:
+  // Compiles the text for the module (may be null) with the global
+  // environment; null when it does not compile.
+  std::unique_ptr<expression> compile(const char* text,
+                                      zeltoModule* module = nullptr) {
+    auto e = std::make_unique<expression>();
+    if (e->parseExpression(module, textString(text), &zeltoGlobalEnvironment) !=
+        1) {
+      return nullptr;
+    }
+    return e;
+  }
+
+  // Compiles the text and evaluates it on the graph with the abort flag.
+  int holds(const char* text, lxGraph* graph, int abortFlag = 0) {
+    auto e = compile(text, module);
+    EXPECT_NE(e, nullptr) << text;
+    if (!e) return -1;
+    return e->evaluate(graph, &abortFlag);
+  }
+
+  zeltoModule* loadChecks() {
+    write("checks.mod", checksModule);
+    module = zeltoGlobalEnvironment.findModule("checks");
+    EXPECT_NE(module, nullptr) << ::testing::PrintToString(messages());
+    return module;
+  }
+
+  zeltoModule* module = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Label conditions
+
+TEST_F(graphClassExpression, LabelConditions) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> vertices;
+    std::vector<edgeSpec> edges;
+    int expected;
+  };
+  const Case cases[] = {
+      {"vertices labeled a, b", {"a", "b", "a"}, {}, 1},
+      {"vertices labeled a, b", {"a", ""}, {}, 0},
+      {"vertices labeled a,b", {"b", "c"}, {}, 0},
+      {"vertices labeled a", {}, {}, 1},
+      {"vertices not labeled a", {"b", "", "c"}, {}, 1},
+      {"vertices not labeled a, b", {"c", "b"}, {}, 0},
+      {"vertices unlabeled", {"", ""}, {}, 1},
+      {"vertices unlabeled", {"", "a"}, {}, 0},
+      // The edge clause has no "not" of its own.
+      {"vertices not labeled a edges labeled b", {"x", "y"}, {{0, 1, "b"}}, 1},
+      {"vertices not labeled a edges labeled b", {"a", "y"}, {{0, 1, "b"}}, 0},
+      {"vertices not labeled a edges labeled b", {"x", "y"}, {{0, 1, "c"}}, 0},
+      {"edges labeled b, c", {"x"}, {{0, 0, "c"}, {0, 0, "b"}}, 1},
+      {"edges labeled b, c", {"x"}, {{0, 0, "c"}, {0, 0, ""}}, 0},
+      {"edges not labeled b", {"x"}, {{0, 0, "c"}, {0, 0, ""}}, 1},
+      {"edges not labeled b", {"x"}, {{0, 0, "b"}}, 0},
+      {"edges unlabeled", {"a", "b"}, {}, 1},
+      {"edges unlabeled", {"a", "b"}, {{0, 1, ""}}, 1},
+      {"edges unlabeled", {"a", "b"}, {{0, 1, ""}, {1, 0, "e"}}, 0},
+      {"vertices unlabeled edges unlabeled", {""}, {{0, 0, ""}}, 1},
+      {"vertices unlabeled edges unlabeled", {""}, {{0, 0, "e"}}, 0},
+      // Labels are compared exactly.
+      {"vertices labeled A", {"a"}, {}, 0},
+      // Comments and line ends between the tokens.
+      {"vertices % only these\n labeled\ta ,\r\n b", {"b"}, {}, 1},
+      // The empty condition holds for every directed graph.
+      {"", {"a", ""}, {{0, 1, "e"}}, 1},
+      {"   ", {"a"}, {}, 1},
+      // Only the beginning that the grammar matches is read: an edge clause
+      // before a vertex clause ends the condition, and a text beginning
+      // with a number is the empty condition.
+      {"edges labeled e vertices labeled a", {"b"}, {{0, 0, "e"}}, 1},
+      {"42 vertices labeled a", {"b"}, {}, 1},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Vanonet> g(makeGraph(c.vertices, c.edges));
+    const std::string before = describe(*g);
+    EXPECT_EQ(holds(c.text, g.get()), c.expected) << c.text;
+    EXPECT_EQ(describe(*g), before) << c.text;
+  }
+  EXPECT_TRUE(messages().empty());
+}
+
+TEST_F(graphClassExpression, CompiledCodesAndLists) {
+  auto e = compile("vertices not labeled a, b edges labeled c");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->conditionSet(), expression::noVertexLabeledIn |
+                                   expression::allEdgesLabeledIn);
+  ASSERT_EQ(e->vertexLabels().count(), 2);
+  auto& vertexLabels = const_cast<lxList<textString>&>(e->vertexLabels());
+  EXPECT_EQ(str(*vertexLabels.at(0)), "a");
+  EXPECT_EQ(str(*vertexLabels.at(1)), "b");
+  ASSERT_EQ(e->edgeLabels().count(), 1);
+  EXPECT_EQ(e->templateGraph(), nullptr);
+  EXPECT_EQ(e->unit(), nullptr);
+
+  auto empty = compile("");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_EQ(empty->conditionSet(), 0);
+}
+
+// A graph whose class is not "Vanonet": every condition, the empty one
+// included, throws the runtime error without a unit.
+TEST_F(graphClassExpression, GraphOfAnotherClassThrows) {
+  otherGraph other;
+  for (const char* text : {"", "vertices labeled a", "edges unlabeled"}) {
+    auto e = compile(text);
+    ASSERT_NE(e, nullptr);
+    int abortFlag = 0;
+    try {
+      e->evaluate(&other, &abortFlag);
+      ADD_FAILURE() << "no exception for " << text;
+    } catch (const zeltoRuntimeException& x) {
+      EXPECT_EQ(str(x.className()), "zeltoVNGraphClassExpression");
+      EXPECT_EQ(str(x.message()), "Only directed graph implemented so far!");
+      EXPECT_EQ(x.unit(), nullptr);
+    }
+    EXPECT_THROW(e->evaluate(nullptr, &abortFlag), zeltoRuntimeException);
+  }
+}
+
+TEST_F(graphClassExpression, AddCondition) {
+  expression e;
+  lxList<textString> labels;
+  labels.append(textString("a"));
+  // Code 0 and code 256 are refused, and so is a code already set.
+  EXPECT_EQ(e.addCondition(0, nullptr), 0);
+  EXPECT_EQ(e.addCondition(expression::reducedCode, nullptr), 0);
+  EXPECT_EQ(e.addCondition(expression::allVerticesLabeledIn, &labels), 1);
+  EXPECT_EQ(e.addCondition(expression::allVerticesLabeledIn, &labels), 0);
+  // The list is copied.
+  labels.append(textString("b"));
+  EXPECT_EQ(e.vertexLabels().count(), 1);
+  EXPECT_EQ(e.addCondition(expression::noEdges, nullptr), 1);
+  EXPECT_EQ(e.conditionSet(),
+            expression::allVerticesLabeledIn | expression::noEdges);
+
+  // No clause makes code 64: it holds only without edges.
+  int abortFlag = 0;
+  std::unique_ptr<Vanonet> loop(makeGraph({"a"}, {{0, 0, ""}}));
+  std::unique_ptr<Vanonet> lone(makeGraph({"a"}));
+  EXPECT_EQ(e.evaluate(loop.get(), &abortFlag), 0);
+  EXPECT_EQ(e.evaluate(lone.get(), &abortFlag), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Template conditions
+
+class templateCondition : public graphClassExpression {
+protected:
+  void SetUp() override {
+    graphClassExpression::SetUp();
+    // A path a -> b -> c with a back edge c -> a labelled "back".
+    std::unique_ptr<Vanonet> t(
+        makeGraph({"a", "b", "c"}, {{0, 1, ""}, {1, 2, ""}, {2, 0, "back"}}));
+    ASSERT_EQ(t->save(textString("tri.vn")), 1);
+  }
+};
+
+TEST_F(templateCondition, IsomorphismWithEqualLabels) {
+  struct Case {
+    const char* what;
+    std::vector<const char*> vertices;
+    std::vector<edgeSpec> edges;
+    int expected;
+  };
+  const Case cases[] = {
+      {"the same graph", {"a", "b", "c"}, {{0, 1, ""}, {1, 2, ""}, {2, 0, "back"}}, 1},
+      {"vertices and edges in another order",
+       {"c", "a", "b"}, {{0, 1, "back"}, {2, 0, ""}, {1, 2, ""}}, 1},
+      {"a vertex label differs", {"a", "b", "d"}, {{0, 1, ""}, {1, 2, ""}, {2, 0, "back"}}, 0},
+      {"an edge label differs", {"a", "b", "c"}, {{0, 1, ""}, {1, 2, "x"}, {2, 0, "back"}}, 0},
+      {"an edge turned round", {"a", "b", "c"}, {{1, 0, ""}, {1, 2, ""}, {2, 0, "back"}}, 0},
+      {"one vertex more", {"a", "b", "c", "d"}, {{0, 1, ""}, {1, 2, ""}, {2, 0, "back"}}, 0},
+      {"one edge less", {"a", "b", "c"}, {{0, 1, ""}, {2, 0, "back"}}, 0},
+  };
+  auto e = compile("template tri");
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->conditionSet(), expression::isomorphicToTemplate);
+  ASSERT_NE(e->templateGraph(), nullptr);
+  EXPECT_EQ(str(e->templateGraph()->getType()), "Vanonet");
+  for (const Case& c : cases) {
+    std::unique_ptr<Vanonet> g(makeGraph(c.vertices, c.edges));
+    int abortFlag = 0;
+    EXPECT_EQ(e->evaluate(g.get(), &abortFlag), c.expected) << c.what;
+    // Evaluated again, the same answer.
+    EXPECT_EQ(e->evaluate(g.get(), &abortFlag), c.expected) << c.what;
+  }
+}
+
+// A template that cannot be loaded fails the compilation with a line of its
+// own; the graph reader's lines stay inside the handler library.
+TEST_F(templateCondition, MissingTemplate) {
+  EXPECT_EQ(compile("template nowhere"), nullptr);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Could not load graph 'nowhere'!!!"});
+
+  zeltoTestMessages.clear();
+  write("broken.vn", "no graph at all");
+  EXPECT_EQ(compile("template broken"), nullptr);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Could not load graph 'broken'!!!"});
+
+  // Without the extension variable the file is "tri." .
+  zeltoTestMessages.clear();
+  unsetenv("VanonetEXTGRAPH");
+  EXPECT_EQ(compile("template tri"), nullptr);
+  EXPECT_EQ(messages(), std::vector<std::string>{"Could not load graph 'tri'!!!"});
+}
+
+// ---------------------------------------------------------------------------
+// Unit conditions
+
+TEST_F(graphClassExpression, UnitConditions) {
+  ASSERT_NE(loadChecks(), nullptr);
+  struct Case {
+    const char* text;
+    std::vector<const char*> vertices;
+    int abortFlag;
+    int expected;
+  };
+  const Case cases[] = {
+      // The unit runs to its end (it empties its copy of the graph).
+      {"Wipe", {"a", "b"}, 0, 1},
+      // A local unit of the module is found as well.
+      {"Hidden", {"q"}, 0, 1},
+      // A unit of a module found by its dotted name.
+      {"checks.Wipe", {"a"}, 0, 1},
+      // Initial condition violated, runtime errors (a "call" turns every
+      // exception of its function into one), terminal condition violated.
+      {"Wipe", {"a", "c"}, 0, 0},
+      {"Refuse", {"a"}, 0, 0},
+      {"Picky", {"a"}, 0, 0},
+      {"Strict", {"a"}, 0, 0},
+      {"Boom", {"a"}, 0, 0},
+      {"ClearThenBoom", {"a"}, 0, 0},
+      // An abort makes the condition false.
+      {"Wipe", {"a", "b"}, 1, 0},
+      // With the caller's abort flag set the unit stops after its first
+      // statement and never reaches the one that throws.
+      {"ClearThenBoom", {"a"}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    std::unique_ptr<Vanonet> g(makeGraph(c.vertices, {{0, 0, "e"}}));
+    const std::string before = describe(*g);
+    auto e = compile(c.text, module);
+    ASSERT_NE(e, nullptr) << c.text;
+    EXPECT_EQ(e->conditionSet(), expression::unitSucceeds) << c.text;
+    ASSERT_NE(e->unit(), nullptr);
+    int abortFlag = c.abortFlag;
+    EXPECT_EQ(e->evaluate(g.get(), &abortFlag), c.expected) << c.text;
+    EXPECT_EQ(abortFlag, c.abortFlag) << c.text;
+    // Whatever the unit did, it did to a copy.
+    EXPECT_EQ(describe(*g), before) << c.text;
+  }
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+TEST_F(graphClassExpression, UnitConditionFindsUnitsAtCompileTime) {
+  ASSERT_NE(loadChecks(), nullptr);
+  auto local = compile("Wipe", module);
+  ASSERT_NE(local, nullptr);
+  EXPECT_EQ(local->unit(), module->findUnit("Wipe"));
+  auto dotted = compile("checks.Hidden");
+  ASSERT_NE(dotted, nullptr);
+  EXPECT_EQ(dotted->unit(), module->findUnit("Hidden"));
+
+  // Not in the module and no module of that path.
+  EXPECT_EQ(compile("Nobody", module), nullptr);
+  EXPECT_EQ(compile("nowhere.Wipe", module), nullptr);
+  EXPECT_EQ(compile("checks.Nobody"), nullptr);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Could not find unit 'Nobody'!!!",
+                            "Could not find unit 'nowhere.Wipe'!!!",
+                            "Could not find unit 'checks.Nobody'!!!"}));
+}
+
+// A unit that records how it was run and then throws what it is told to.
+class recordingUnit : public zeltoUnit {
+public:
+  recordingUnit() : zeltoUnit("Recorder") {}
+  void evaluate(lxGraph* graph, zeltoUnit* unit, eventListener* listener,
+                int* abortFlag) override {
+    ranOn = graph;
+    ranAs = unit;
+    heard = listener;
+    flag = abortFlag;
+    vertices = graph ? static_cast<Vanonet*>(graph)->vertexCount() : -1;
+    static_cast<Vanonet*>(graph)->addVertex();
+    if (toThrow == 1) throw std::runtime_error("out of cheese");
+    if (toThrow == 2) throw zeltoException("somewhere", "plain");
+    if (toThrow == 3) throw zeltoRuntimeException("somewhere", "runtime", this);
+  }
+  lxGraph* ranOn = nullptr;
+  zeltoUnit* ranAs = nullptr;
+  eventListener* heard = nullptr;
+  int* flag = nullptr;
+  int vertices = -1;
+  int toThrow = 0;
+};
+
+// A directed graph that cannot be copied.
+class uncopyable : public Vanonet {
+public:
+  lxGraph* clone() override { return nullptr; }
+};
+
+// The unit runs on a copy of the graph, as its own unit, without a listener
+// and with the caller's abort flag; the copy is deleted on every way out
+// (the leak checker would see one that is not), and exceptions other than
+// the interpreter's three pass on.
+TEST_F(graphClassExpression, UnitRunsOnACopy) {
+  recordingUnit unit;
+  expression e;
+  ASSERT_EQ(e.addCondition(expression::unitSucceeds, &unit), 1);
+  std::unique_ptr<Vanonet> g(makeGraph({"a", "b"}));
+  int abortFlag = 0;
+  EXPECT_EQ(e.evaluate(g.get(), &abortFlag), 1);
+  EXPECT_NE(unit.ranOn, nullptr);
+  EXPECT_NE(unit.ranOn, static_cast<lxGraph*>(g.get()));
+  EXPECT_EQ(unit.ranAs, &unit);
+  EXPECT_EQ(unit.heard, nullptr);
+  EXPECT_EQ(unit.flag, &abortFlag);
+  EXPECT_EQ(unit.vertices, 2);
+  EXPECT_EQ(g->vertexCount(), 2);
+
+  unit.toThrow = 1;
+  EXPECT_THROW(e.evaluate(g.get(), &abortFlag), std::runtime_error);
+  unit.toThrow = 2;
+  EXPECT_THROW(e.evaluate(g.get(), &abortFlag), zeltoException);
+  unit.toThrow = 3;
+  EXPECT_EQ(e.evaluate(g.get(), &abortFlag), 0);
+  EXPECT_EQ(g->vertexCount(), 2);
+
+  // No copy, no run: the condition is false.
+  unit.toThrow = 0;
+  unit.ranOn = nullptr;
+  uncopyable u;
+  EXPECT_EQ(e.evaluate(&u, &abortFlag), 0);
+  EXPECT_EQ(unit.ranOn, nullptr);
+}
+
+// A unit condition replaces every other code; nothing else is tested then.
+TEST_F(graphClassExpression, UnitConditionAlone) {
+  recordingUnit unit;
+  expression e;
+  lxList<textString> labels;
+  labels.append(textString("z"));
+  ASSERT_EQ(e.addCondition(expression::allVerticesLabeledIn, &labels), 1);
+  ASSERT_EQ(e.addCondition(expression::unitSucceeds, &unit), 1);
+  EXPECT_EQ(e.conditionSet(), expression::unitSucceeds);
+  EXPECT_EQ(e.addCondition(expression::unitSucceeds, &unit), 0);
+  std::unique_ptr<Vanonet> g(makeGraph({"a"}));
+  int abortFlag = 0;
+  EXPECT_EQ(e.evaluate(g.get(), &abortFlag), 1);
+}
+
+// A name that begins with a keyword is read as that keyword: "notMain" is
+// the empty condition, which holds whatever unit notMain would do.
+TEST_F(graphClassExpression, UnitNameBeginningWithAKeyword) {
+  ASSERT_NE(loadChecks(), nullptr);
+  auto e = compile("notMain", module);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->conditionSet(), 0);
+  std::unique_ptr<Vanonet> g(makeGraph({"a"}));
+  int abortFlag = 0;
+  EXPECT_EQ(e->evaluate(g.get(), &abortFlag), 1);
+}
+
+// A module whose condition does not compile fails to parse, with the
+// module parser's line; the condition's own line stays in the handler.
+TEST_F(graphClassExpression, ModuleWithAFailedCondition) {
+  write("bad.mod",
+        "module bad\n"
+        "graph class : Vanonet\n"
+        "exports transformation unit Main\n"
+        "realized by\n"
+        "transformation unit Main\n"
+        "  initial : (template missing)\n"
+        "  body : call zeltoCallLib.clearGraph\n"
+        "  terminal :\n"
+        "end\n"
+        "end.\n");
+  EXPECT_EQ(zeltoGlobalEnvironment.findModule("bad"), nullptr);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "Expression 'template missing' contains errors!!!",
+                            "Module '" + path("bad.mod") + "' contains errors!!!"}));
+}
+
+}  // namespace
