@@ -8,6 +8,10 @@ namespace {
 // Handles are numbers that are never 0 and never repeat within the process.
 std::atomic<std::int64_t> lastHandle{0};
 
+// The object whose thread this is; null on threads that no zeltoThread
+// started. Only the owner touches the std::thread object itself.
+thread_local zeltoThread* currentThread = nullptr;
+
 }  // namespace
 
 zeltoThread::zeltoThread() : m_handle(0), m_sleepInterval(0) {}
@@ -21,7 +25,7 @@ std::int64_t zeltoThread::start() {
   if (m_thread.joinable()) {
     // A thread of this object may only be replaced once it has left its
     // loop; one that was stopped is merely finishing and is waited for.
-    if (m_thread.get_id() == std::this_thread::get_id() || handle() != 0) {
+    if (currentThread == this || handle() != 0) {
       return 0;
     }
     m_thread.join();
@@ -40,7 +44,7 @@ std::int64_t zeltoThread::start() {
 
 int zeltoThread::stop() {
   m_handle.store(0, std::memory_order_release);
-  if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id()) {
+  if (currentThread != this && m_thread.joinable()) {
     m_thread.join();
   }
   return 1;
@@ -54,6 +58,7 @@ int zeltoThread::setSleepInterval(int milliseconds) {
 void zeltoThread::run() {}
 
 int zeltoThreadStartRoutine(zeltoThread* object) {
+  currentThread = object;
   while (object->handle() != 0) {
     const int interval = object->sleepInterval();
     if (interval != 0) {

@@ -4,6 +4,7 @@
 
 #include "environmentTestSupport.h"
 
+#include "eventListener.h"
 #include "zeltoCPU.h"
 #include "zeltoThread.h"
 
@@ -29,6 +30,15 @@ bool isReadyLine(const std::string& line, const std::string& unit) {
   return std::regex_match(
       line, std::regex("READY '" + unit + "'\\.\\.\\.[0-9]+\\.[0-9]{6} seconds\\."));
 }
+
+// Tells that the run has reached its statements: they send trace points.
+class startedListener : public eventListener {
+public:
+  void notify(int code, void*, void*, void*, void*) override {
+    if (code == 4000) traced.store(true, std::memory_order_release);
+  }
+  std::atomic<bool> traced{false};
+};
 
 class zeltoCPUTest : public environmentTest {
 protected:
@@ -103,11 +113,18 @@ TEST_F(zeltoCPUTest, StartsNothingForAMissingOrLocalUnit) {
 
 TEST_F(zeltoCPUTest, AbortEndsALongRunAndRefusesASecondStartMeanwhile) {
   zeltoCPU cpu;
-  ASSERT_EQ(cpu.startProgram("run.Forever", graph, nullptr, 1), 1);
+  startedListener listener;
+  ASSERT_EQ(cpu.startProgram("run.Forever", graph, &listener, 1), 1);
   EXPECT_EQ(cpu.isRunning(), 1);
-  // The stream takes no lock: the worker has written its first line long
-  // before it is written to here.
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // The stream takes no lock: it is written to here only once the worker
+  // has written its first line and gone on to the statements.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!listener.traced.load(std::memory_order_acquire) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(listener.traced.load(std::memory_order_acquire));
   EXPECT_EQ(cpu.startProgram("run.Main", graph, nullptr, 1), 0);
   cpu.abortProgram();
   EXPECT_EQ(cpu.isRunning(), 0);
