@@ -1,0 +1,313 @@
+// The handler library Vanonet.gc as the interpreter uses it: loaded with
+// dlopen (RTLD_NOW | RTLD_LOCAL, by its absolute path) and bound by name.
+// Checked here: which names it exports, what each export does, and that the
+// library keeps its globals to itself while its objects and exceptions
+// cross into the program that loaded it.
+
+#include "VanonetRule.h"
+#include "graphClassTestSupport.h"
+#include "lxAttribute.h"
+#include "lxRule.h"
+#include "zeltoException.h"
+#include "zeltoGraphClassExpression.h"
+#include "zeltoHandlerInterface.h"
+
+#include <dlfcn.h>
+#include <elf.h>
+
+#include <algorithm>
+#include <iterator>
+#include <memory>
+
+namespace {
+
+// The names that the file's dynamic symbol table defines with default
+// visibility: what a program that loads the library can bind.
+std::vector<std::string> exportedNames(const char* file) {
+  std::ifstream in(file, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+  std::vector<std::string> names;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
+  const char* base = bytes.data();
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
+  const auto* sections =
+      reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNSYM) continue;
+    const char* strings = base + sections[sections[i].sh_link].sh_offset;
+    const auto* symbols =
+        reinterpret_cast<const Elf64_Sym*>(base + sections[i].sh_offset);
+    const std::size_t count = sections[i].sh_size / sections[i].sh_entsize;
+    for (std::size_t s = 0; s < count; ++s) {
+      const Elf64_Sym& sym = symbols[s];
+      const int binding = ELF64_ST_BIND(sym.st_info);
+      if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0) continue;
+      if (binding != STB_GLOBAL && binding != STB_WEAK) continue;
+      if (ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
+      names.push_back(strings + sym.st_name);
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Vanonet.gc, loaded as the interpreter loads a handler, with its exports.
+class handlerLibrary {
+public:
+  handlerLibrary() : m_handle(dlopen(ZELTO_VANONET_FILE, RTLD_NOW | RTLD_LOCAL)) {
+    if (!m_handle) return;
+    loadGraph = reinterpret_cast<gcLoadGraphFunction>(symbol("gcLoadGraph"));
+    saveGraph = reinterpret_cast<gcSaveGraphFunction>(symbol("gcSaveGraph"));
+    loadGraphRule =
+        reinterpret_cast<gcLoadGraphRuleFunction>(symbol("gcLoadGraphRule"));
+    graphClassExpression = reinterpret_cast<gcGraphClassExpressionFunction>(
+        symbol("gcGraphClassExpression"));
+  }
+  ~handlerLibrary() {
+    if (m_handle) dlclose(m_handle);
+  }
+  handlerLibrary(const handlerLibrary&) = delete;
+  handlerLibrary& operator=(const handlerLibrary&) = delete;
+
+  bool loaded() const { return m_handle != nullptr; }
+  void* symbol(const char* name) const { return dlsym(m_handle, name); }
+
+  gcLoadGraphFunction loadGraph = nullptr;
+  gcSaveGraphFunction saveGraph = nullptr;
+  gcLoadGraphRuleFunction loadGraphRule = nullptr;
+  gcGraphClassExpressionFunction graphClassExpression = nullptr;
+
+private:
+  void* m_handle;
+};
+
+struct graphDeleter {
+  void operator()(lxGraph* g) const { delete g; }
+};
+using graphPtr = std::unique_ptr<lxGraph, graphDeleter>;
+struct ruleDeleter {
+  void operator()(lxRule* r) const { delete r; }
+};
+using rulePtr = std::unique_ptr<lxRule, ruleDeleter>;
+struct conditionDeleter {
+  void operator()(zeltoGraphClassExpression* c) const { delete c; }
+};
+using conditionPtr = std::unique_ptr<zeltoGraphClassExpression, conditionDeleter>;
+
+class otherGraph : public lxGraph {
+public:
+  otherGraph() : lxGraph("Other") {}
+};
+
+// A rule that relabels a vertex a as b and writes a position without an
+// expression on it.
+const char* const relabelRule =
+    "directed graphrule relabel\n"
+    "{\n"
+    "  left-hand side { vertex 1 { label a } }\n"
+    "  interface { vertex 1 <-> 1 }\n"
+    "  right-hand side { vertex 1 { label b vector position = (9 9 9) } }\n"
+    "}\n";
+
+class VanonetHandler : public graphClassTest {
+protected:
+  void SetUp() override {
+    graphClassTest::SetUp();
+    ASSERT_TRUE(library.loaded()) << dlerror();
+  }
+
+  // A graph with a vertex a at (1 2 3), a vertex c and an edge between
+  // them, saved by the test's own copy of the graph format.
+  std::string writeGraph(const std::string& name) {
+    std::unique_ptr<Vanonet> g(makeGraph({"a", "c"}, {{0, 1, "e"}}));
+    VanonetVertex* a = *g->vertices().first();
+    vector<double> at(3);
+    at[0] = 1;
+    at[1] = 2;
+    at[2] = 3;
+    a->addAttribute(new lxVectorAttribute(textString("position"), at));
+    a->addAttribute(new lxStringAttribute(textString("name"), textString("x y")));
+    EXPECT_EQ(g->save(textString(path(name).c_str())), 1);
+    return path(name);
+  }
+
+  handlerLibrary library;
+};
+
+TEST_F(VanonetHandler, ExportsExactlyTheFourHandlerFunctions) {
+  EXPECT_EQ(exportedNames(ZELTO_VANONET_FILE),
+            (std::vector<std::string>{"gcGraphClassExpression", "gcLoadGraph",
+                                      "gcLoadGraphRule", "gcSaveGraph"}));
+  EXPECT_NE(library.loadGraph, nullptr);
+  EXPECT_NE(library.saveGraph, nullptr);
+  EXPECT_NE(library.loadGraphRule, nullptr);
+  EXPECT_NE(library.graphClassExpression, nullptr);
+  // The library's own globals and classes stay private to it.
+  for (const char* name :
+       {"zeltoMessages", "lxAttributeNames", "zeltoGlobalEnvironment",
+        "_ZN7Vanonet9addVertexEv", "_ZTI14zeltoException",
+        "_ZTI21zeltoRuntimeException"}) {
+    EXPECT_EQ(library.symbol(name), nullptr) << name;
+  }
+}
+
+TEST_F(VanonetHandler, LoadAndSaveGraphs) {
+  const std::string file = writeGraph("g.vn");
+  const textString fileName(file.c_str());
+  graphPtr g(library.loadGraph(&fileName));
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(str(g->getType()), "Vanonet");
+  // The graph is a Vanonet, the same class on both sides.
+  EXPECT_EQ(describe(*static_cast<Vanonet*>(g.get())), "a,c,|a->c:e,");
+
+  const textString copy(path("copy.vn").c_str());
+  EXPECT_EQ(library.saveGraph(g.get(), &copy), 1);
+  EXPECT_EQ(read(path("copy.vn")), read(file));
+
+  // A graph made here is saved through its own class's save.
+  std::unique_ptr<Vanonet> mine(makeGraph({"m"}));
+  const textString mineFile(path("mine.vn").c_str());
+  EXPECT_EQ(library.saveGraph(mine.get(), &mineFile), 1);
+  EXPECT_EQ(read(path("mine.vn")), "directed graph\n{\n\n\tvertex 1 {\n\t\tlabel m\n\t}\n\n}\n");
+
+  // Failures: nothing is handed out and no message reaches this program.
+  const textString missing(path("missing.vn").c_str());
+  EXPECT_EQ(library.loadGraph(&missing), nullptr);
+  write("broken.vn", "directed graph { edge 1 -> 2 }");
+  const textString broken(path("broken.vn").c_str());
+  EXPECT_EQ(library.loadGraph(&broken), nullptr);
+  const textString noDirectory(path("no/such/dir.vn").c_str());
+  EXPECT_EQ(library.saveGraph(g.get(), &noDirectory), 0);
+  EXPECT_EQ(library.loadGraph(nullptr), nullptr);
+  EXPECT_EQ(library.saveGraph(nullptr, &copy), 0);
+  EXPECT_EQ(library.saveGraph(g.get(), nullptr), 0);
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+TEST_F(VanonetHandler, LoadRules) {
+  // The rule as the test's own copy of the rule class writes it.
+  write("relabel.vrule", relabelRule);
+  VanonetRule mine;
+  ASSERT_EQ(mine.load(textString(path("relabel.vrule").c_str())), 1);
+  ASSERT_EQ(mine.save(textString(path("mine.vrule").c_str())), 1);
+
+  const textString file(path("mine.vrule").c_str());
+  rulePtr rule(library.loadGraphRule(&file));
+  ASSERT_NE(rule, nullptr);
+  EXPECT_EQ(str(rule->getType()), "VanonetRule");
+  EXPECT_EQ(str(rule->getName()), "relabel");
+  EXPECT_EQ(rule->isConsistent(), 1);
+  ASSERT_EQ(static_cast<VanonetRule*>(rule.get())
+                ->save(textString(path("again.vrule").c_str())),
+            1);
+  EXPECT_EQ(read(path("again.vrule")), read(path("mine.vrule")));
+
+  const textString missing(path("missing.vrule").c_str());
+  EXPECT_EQ(library.loadGraphRule(&missing), nullptr);
+  write("broken.vrule", "directed graphrule r { left-hand side { vertex x } }");
+  const textString broken(path("broken.vrule").c_str());
+  EXPECT_EQ(library.loadGraphRule(&broken), nullptr);
+  EXPECT_EQ(library.loadGraphRule(nullptr), nullptr);
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+// The library registers "position" in its own set of attribute names, so a
+// rule applied by its code keeps the host vertex's position; this program's
+// set stays empty, so the same rule applied here copies the rule's.
+TEST_F(VanonetHandler, PositionIsRegisteredInsideTheLibraryOnly) {
+  EXPECT_EQ(lxAttributeNames.find(textString("position")), nullptr);
+  write("relabel.vrule", relabelRule);
+  const textString ruleFile(path("relabel.vrule").c_str());
+  rulePtr rule(library.loadGraphRule(&ruleFile));
+  ASSERT_NE(rule, nullptr);
+
+  const std::string file = writeGraph("g.vn");
+  const textString graphFile(file.c_str());
+  graphPtr theirs(library.loadGraph(&graphFile));
+  ASSERT_NE(theirs, nullptr);
+  ASSERT_EQ(theirs->applyRule(rule.get(), 1, nullptr), 0);
+  const textString theirsFile(path("theirs.vn").c_str());
+  ASSERT_EQ(library.saveGraph(theirs.get(), &theirsFile), 1);
+  const std::string theirsText = read(path("theirs.vn"));
+  EXPECT_NE(theirsText.find("label b\n\t\tvector position = (1 2 3)"),
+            std::string::npos)
+      << theirsText;
+
+  Vanonet ours;
+  ASSERT_EQ(ours.load(graphFile), 1);
+  ASSERT_EQ(ours.applyRule(rule.get(), 1, nullptr), 0);
+  ASSERT_EQ(ours.save(textString(path("ours.vn").c_str())), 1);
+  const std::string oursText = read(path("ours.vn"));
+  EXPECT_NE(oursText.find("vector position = (9 9 9)"), std::string::npos)
+      << oursText;
+  EXPECT_EQ(lxAttributeNames.find(textString("position")), nullptr);
+}
+
+// Conditions made by the library are evaluated here; the runtime error of
+// a graph of another class, thrown by the library's code, is caught here as
+// the interpreter's own exception class.
+TEST_F(VanonetHandler, GraphClassExpressions) {
+  const textString text("vertices labeled a, c edges labeled e");
+  conditionPtr condition(
+      library.graphClassExpression(nullptr, &text, &zeltoGlobalEnvironment));
+  ASSERT_NE(condition, nullptr);
+  std::unique_ptr<Vanonet> yes(makeGraph({"a", "c"}, {{0, 1, "e"}}));
+  std::unique_ptr<Vanonet> no(makeGraph({"a", "d"}, {{0, 1, "e"}}));
+  int abortFlag = 0;
+  EXPECT_EQ(condition->evaluate(yes.get(), &abortFlag), 1);
+  EXPECT_EQ(condition->evaluate(no.get(), &abortFlag), 0);
+
+  otherGraph other;
+  try {
+    condition->evaluate(&other, &abortFlag);
+    ADD_FAILURE() << "no exception";
+  } catch (const zeltoRuntimeException& x) {
+    EXPECT_EQ(str(x.className()), "zeltoVNGraphClassExpression");
+    EXPECT_EQ(str(x.message()), "Only directed graph implemented so far!");
+    EXPECT_EQ(x.unit(), nullptr);
+  }
+  // Also as the base class.
+  EXPECT_THROW(condition->evaluate(&other, &abortFlag), zeltoException);
+
+  // A template graph loaded through this program's environment, which binds
+  // the library as the handler of "Vanonet" along zeltoGraphClasses.
+  writeGraph("shape.vn");
+  const textString templateText("template shape");
+  conditionPtr shape(library.graphClassExpression(nullptr, &templateText,
+                                                  &zeltoGlobalEnvironment));
+  ASSERT_NE(shape, nullptr);
+  // Attributes are not compared.
+  EXPECT_EQ(shape->evaluate(yes.get(), &abortFlag), 1);
+  EXPECT_EQ(shape->evaluate(no.get(), &abortFlag), 0);
+  std::unique_ptr<Vanonet> same(makeGraph({"c", "a"}, {{1, 0, "e"}}));
+  EXPECT_EQ(shape->evaluate(same.get(), &abortFlag), 1);
+
+  // Texts with errors give null; the library's lines stay inside it.
+  for (const char* bad : {"template nowhere", "Nobody", "nowhere.Main"}) {
+    const textString badText(bad);
+    EXPECT_EQ(library.graphClassExpression(nullptr, &badText,
+                                           &zeltoGlobalEnvironment),
+              nullptr)
+        << bad;
+  }
+  EXPECT_EQ(library.graphClassExpression(nullptr, nullptr,
+                                         &zeltoGlobalEnvironment),
+            nullptr);
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+// The library can be loaded and unloaded again; each load sets it up anew.
+TEST_F(VanonetHandler, LoadsAndUnloadsRepeatedly) {
+  const std::string file = writeGraph("g.vn");
+  const textString graphFile(file.c_str());
+  for (int i = 0; i < 3; ++i) {
+    handlerLibrary again;
+    ASSERT_TRUE(again.loaded());
+    graphPtr g(again.loadGraph(&graphFile));
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(str(g->getType()), "Vanonet");
+  }
+}
+
+}  // namespace
