@@ -1,0 +1,311 @@
+// Rule application: apply statuses and modes, the rewrite through the
+// interface (labels, attributes, references), the events a listener hears,
+// and what a failed rewrite leaves behind.
+
+#include "VanonetMatchTestSupport.h"
+#include "eventListener.h"
+#include "lxAttribute.h"
+#include "lxRule.h"
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+using namespace matchTest;
+
+using VanonetRewrite = Fixture;
+
+class otherRule : public lxRule {
+ public:
+  otherRule() : lxRule(textString("OtherRule")) {}
+};
+
+// Records every event; for 2000 also the match, read while it is valid.
+class recordingListener : public eventListener {
+ public:
+  struct event {
+    int code;
+    void* p1;
+    void* p2;
+    bool p3p4null;
+    std::string match;
+  };
+  std::vector<event> events;
+
+  void notify(int code, void* p1, void* p2, void* p3, void* p4) override {
+    events.push_back({code, p1, p2, p3 == nullptr && p4 == nullptr,
+                      code == 2000 && p2 ? matchText(*static_cast<lxMorphism*>(p2))
+                                         : std::string()});
+  }
+
+  std::string codes() const {
+    std::string out;
+    for (const event& e : events) out += (out.empty() ? "" : " ") + std::to_string(e.code);
+    return out;
+  }
+};
+
+TEST_F(VanonetRewrite, StatusesAndWhatTheyLeave) {
+  struct {
+    const char* name;
+    ruleSpec rule;
+    const char* vertices;
+    const char* edges;
+    std::int32_t mode;
+    int status;
+    const char* after;
+  } cases[] = {
+      {"applied", {"a=x", "", "v1-1", "b", ""}, "a, c", "", 1, 0, "b#1 c#2 |"},
+      {"no occurrence, mode 1", {"z", "", "v1-1", "b", ""}, "a", "", 1, 3, "a#1 |"},
+      {"no occurrence, mode 2", {"z", "", "v1-1", "b", ""}, "a", "", 2, 3, "a#1 |"},
+      {"no occurrence, mode 0", {"z", "", "v1-1", "b", ""}, "a", "", 0, 4, "a#1 |"},
+      {"condition false everywhere, mode 0", {"a=x", "", "v1-1", "b", "", "x.n > 5"},
+       "a, a", "", 0, 4, "a#1 a#2 |"},
+      {"condition false everywhere, mode 1", {"a=x", "", "v1-1", "b", "", "x.n > 5"},
+       "a, a", "", 1, 3, "a#1 a#2 |"},
+      {"dangling, mode 0", {"a", "", "", "", ""}, "a, b", "1->2", 0, 4, "a#1 b#2 | a#1->b#2"},
+      {"dangling, mode 1", {"a", "", "", "", ""}, "a, b", "1->2", 1, 3, "a#1 b#2 | a#1->b#2"},
+      {"unknown mode", {"a=x", "", "v1-1", "b", ""}, "a", "", 3, 6, "a#1 |"},
+      {"negative mode", {"a=x", "", "v1-1", "b", ""}, "a", "", -1, 6, "a#1 |"},
+      {"interface names a missing vertex", {"a", "", "v1-9", "b", ""}, "a", "", 1, 2, "a#1 |"},
+      // The interface keeps the edge but deletes its source: refused as
+      // inconsistent instead of leaving an edge at a deleted vertex.
+      {"kept edge with a deleted end", {"a, b", "1->2", "v2-2 e1-1", "x, y", "1->2"},
+       "a, b", "1->2", 1, 2, "a#1 b#2 | a#1->b#2"},
+      // The deletions stand; the new vertex is made, then its attribute
+      // fails.
+      {"attribute of the wrong type", {"a=x, b", "", "v1-1", "a, c integer m = [x.label]", ""},
+       "a, b", "", 1, 5, "a#1 c |"},
+  };
+  for (auto& c : cases) {
+    auto r = rule(c.rule);
+    auto g = host(c.vertices, c.edges);
+    EXPECT_EQ(g->applyRule(r.get(), c.mode, nullptr), c.status) << c.name;
+    EXPECT_EQ(canonical(*g), c.after) << c.name;
+  }
+}
+
+TEST_F(VanonetRewrite, RuleTestsComeFirst) {
+  auto g = host("a");
+  otherRule other;
+  lxMorphism m;
+  EXPECT_EQ(g->applyRule(nullptr, 1, nullptr), 1);
+  EXPECT_EQ(g->applyRuleAt(nullptr, &m, nullptr), 1);
+  // A rule of another class: 7, although it is also inconsistent.
+  EXPECT_EQ(g->applyRule(&other, 1, nullptr), 7);
+  EXPECT_EQ(g->applyRuleAt(&other, &m, nullptr), 7);
+  EXPECT_EQ(g->applyRule(&other, 9, nullptr), 7);
+  auto inconsistent = rule({"a", "", "v1-9", "b", ""});
+  EXPECT_EQ(g->applyRule(inconsistent.get(), 9, nullptr), 2);
+  EXPECT_EQ(g->applyRuleAt(inconsistent.get(), &m, nullptr), 2);
+  EXPECT_EQ(canonical(*g), "a#1 |");
+}
+
+TEST_F(VanonetRewrite, RewriteThroughTheInterface) {
+  // Delete b and its edge, keep a as d, add c with edges from both sides.
+  auto r = rule({"a=x, b", "1->2:e", "v1-1", "d, c", "1->2:f, 2->1"});
+  auto g = host("a, b, z", "1->2:e, 1->3");
+  EXPECT_EQ(g->applyRule(r.get(), 1, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "c d#1 z#3 | c->d#1 d#1->c:f d#1->z#3");
+  EXPECT_FALSE(anyVertexCarries(*g, "__ID__"));
+  // New elements are appended at the end of the lists.
+  EXPECT_EQ(str((*g->vertices().last())->label()), "c");
+  EXPECT_EQ(str((*g->edges().last())->label()), "");
+}
+
+TEST_F(VanonetRewrite, Labels) {
+  auto g = host("a, b", "1->2:x");
+  // "*" on a kept element keeps the host label, an empty label removes it;
+  // a new element written with "*" is added with the label "*".
+  auto keepAndClear = rule({"a, b", "1->2:x", "v1-1 v2-2 e1-1", "*, -, *", "1->2"});
+  EXPECT_EQ(g->applyRule(keepAndClear.get(), 0, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "* -#2 a#1 | a#1->-#2");
+  auto relabel = rule({"a, -", "1->2", "v1-1 v2-2 e1-1", "c, *", "1->2:*, 1->2:*"});
+  EXPECT_EQ(g->applyRule(relabel.get(), 0, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "* -#2 c#1 | c#1->-#2 c#1->-#2:*");
+}
+
+TEST_F(VanonetRewrite, AttributesExpressionsAndRegisteredNames) {
+  lxRegisterAttributeName(textString("position"));
+  auto r = rule({"a=x", "", "v1-1",
+                 "b integer m = [x.n + 1] string s = \"lit\" vector position = (9 9 9) "
+                 "integer n = [x.n * 10], "
+                 "c vector position = (5 5 5) integer q = [x.n + 6] real w = 1.5",
+                 "1->2 string t = [x.label]"});
+  auto g = host("a vector position = (1 2 3)");
+  EXPECT_EQ(g->applyRule(r.get(), 1, nullptr), 0);
+  lxClearAttributeNames();
+  // A literal "position" reaches neither the kept vertex nor the new one;
+  // an expression overwrites an attribute of the same type.
+  EXPECT_EQ(canonical(*g),
+            "b#10 position:vector=(1 2 3) m:integer=2 s:string=\"lit\" "
+            "c q:integer=7 w:real=1.5 | b#10->c t:string=\"a\"");
+}
+
+TEST_F(VanonetRewrite, AFailedRewriteKeepsWhatItDidAndItsMarks) {
+  // The second new vertex fails: the first stays, marked.
+  auto failing = rule({"a=x", "", "v1-1", "a, s, t integer m = [x.label]", ""});
+  auto g = host("a");
+  EXPECT_EQ(g->applyRuleAt(failing.get(), nullptr, nullptr), 4);
+  EXPECT_EQ(g->applyRule(failing.get(), 0, nullptr), 5);
+  EXPECT_EQ(canonical(*g), "a#1 s __ID__:integer=2 t |");
+  // A later rewrite whose new vertex has the same identity joins its edge
+  // to its own new vertex, not to the one left marked, and no mark stays.
+  auto joining = rule({"a=y", "", "v1-1", "a, q", "2->1"});
+  EXPECT_EQ(g->applyRule(joining.get(), 0, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "a#1 q s t | q->a#1");
+  EXPECT_FALSE(anyVertexCarries(*g, "__ID__"));
+}
+
+TEST_F(VanonetRewrite, ReferencesJoinTheSurvivingNeighbours) {
+  // a is deleted; c, which refers to it, takes over its edges to the
+  // vertices that survive: b (kept), y twice, and x; the loop at a and a's
+  // edge to b (an image) go.
+  auto r = rule({"@a, b", "1->2", "v2-1", "b, c@1", ""});
+  auto g = host("x, a, b, y", "1->2, 2->3, 2->4, 2->4, 2->2");
+  recordingListener listener;
+  EXPECT_EQ(g->applyRule(r.get(), 1, &listener), 0);
+  EXPECT_EQ(canonical(*g), "b#3 c x#1 y#4 | c->b#3 c->y#4 c->y#4 x#1->c");
+  // No intermediate step for a rule with references.
+  EXPECT_EQ(listener.codes(), "2000 2001");
+  EXPECT_FALSE(anyVertexCarries(*g, "__ID__"));
+}
+
+TEST_F(VanonetRewrite, AReferenceFromAnInterfaceVertexFailsAfterTheRewrite) {
+  auto r = rule({"@a, b", "", "v2-1", "d@1", ""});
+  auto g = host("x, a, b", "1->2, 2->3");
+  EXPECT_EQ(g->applyRule(r.get(), 1, nullptr), 5);
+  // a and its edges are gone, b was relabelled, no edge was added.
+  EXPECT_EQ(canonical(*g), "d#3 x#1 |");
+  // The neighbour list was emptied: the next rewrite reports its
+  // intermediate step again.
+  auto plain = rule({"x", "", "v1-1", "w", ""});
+  recordingListener listener;
+  EXPECT_EQ(g->applyRule(plain.get(), 1, &listener), 0);
+  EXPECT_EQ(listener.codes(), "2000 2002 2001");
+}
+
+TEST_F(VanonetRewrite, ModeTwoAppliesEveryDisjointOccurrence) {
+  auto relabel = rule({"a=x", "", "v1-1", "b", ""});
+  auto g = host("a, a, c");
+  recordingListener listener;
+  EXPECT_EQ(g->applyRule(relabel.get(), 2, &listener), 0);
+  EXPECT_EQ(canonical(*g), "b#1 b#2 c#3 |");
+  EXPECT_EQ(listener.codes(), "2000 2002 2001 2000 2002 2001");
+  EXPECT_EQ(listener.events[0].match, "k1=n1");
+  EXPECT_EQ(listener.events[3].match, "k1=n2");
+
+  // Occurrences sharing a vertex: only the first in the search's order.
+  auto cut = rule({"a, a", "1->2", "v1-1 v2-2", "a, a", ""});
+  auto chain = host("a, a, a", "1->2, 2->3");
+  EXPECT_EQ(chain->applyRule(cut.get(), 2, nullptr), 0);
+  EXPECT_EQ(canonical(*chain), "a#1 a#2 a#3 | a#2->a#3");
+
+  // Every occurrence failing its condition: 0, nothing applied.
+  auto never = rule({"a=x", "", "v1-1", "b", "", "x.n > 5"});
+  auto two = host("a, a");
+  EXPECT_EQ(two->applyRule(never.get(), 2, nullptr), 0);
+  EXPECT_EQ(canonical(*two), "a#1 a#2 |");
+}
+
+TEST_F(VanonetRewrite, ModeZeroTakesTheFirstOccurrenceThatPasses) {
+  auto r = rule({"a=x", "", "v1-1", "b", "", "x.n > 1"});
+  auto g = host("a, a, a");
+  EXPECT_EQ(g->applyRule(r.get(), 0, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "a#1 a#3 b#2 |");
+  // Mode 0 does not shuffle.
+  EXPECT_EQ(vertexOrder(*g), "1 2 3");
+}
+
+TEST_F(VanonetRewrite, EventsOfAnApplication) {
+  auto r = rule({"a=x", "", "v1-1", "b", ""});
+  auto g = host("a");
+  recordingListener listener;
+  EXPECT_EQ(g->applyRule(r.get(), 1, &listener), 0);
+  ASSERT_EQ(listener.codes(), "2000 2002 2001");
+  void* ruleObject = static_cast<void*>(r.get());
+  EXPECT_EQ(listener.events[0].p1, ruleObject);
+  EXPECT_EQ(listener.events[0].match, "k1=n1");
+  EXPECT_EQ(listener.events[1].p1, nullptr);
+  EXPECT_EQ(listener.events[1].p2, nullptr);
+  EXPECT_EQ(listener.events[2].p1, ruleObject);
+  EXPECT_EQ(listener.events[2].p2, listener.events[0].p2);
+  for (auto& e : listener.events) EXPECT_TRUE(e.p3p4null);
+}
+
+TEST_F(VanonetRewrite, AnEmptyLeftHandSideAddsTheRightHandSideInAnyMode) {
+  auto r = rule({"", "", "", "c, d", "1->2:e"});
+  auto g = host("a");
+  for (std::int32_t mode : {0, 1, 2, 7}) EXPECT_EQ(g->applyRule(r.get(), mode, nullptr), 0);
+  EXPECT_EQ(canonical(*g),
+            "a#1 c c c c d d d d | c->d:e c->d:e c->d:e c->d:e");
+  recordingListener listener;
+  EXPECT_EQ(g->applyRule(r.get(), 1, &listener), 0);
+  ASSERT_EQ(listener.codes(), "2002 2001");
+  EXPECT_EQ(listener.events[1].p1, nullptr);
+  EXPECT_EQ(listener.events[1].p2, nullptr);
+  listener.events.clear();
+  EXPECT_EQ(g->applyRuleAt(r.get(), nullptr, &listener), 0);
+  EXPECT_EQ(listener.codes(), "2002");
+  EXPECT_EQ(g->vertexCount(), 13);
+}
+
+TEST_F(VanonetRewrite, ApplyAtAGivenMatch) {
+  auto r = rule({"a=x, b", "1->2", "v1-1", "c", "", "x.n < 3"});
+  auto g = host("a, b, a, b", "1->2, 3->4");
+  lxMorphism match;
+  ASSERT_EQ(g->findMatch(r.get(), &match, 0), 1);
+  recordingListener listener;
+  EXPECT_EQ(g->applyRuleAt(r.get(), &match, &listener), 0);
+  EXPECT_EQ(listener.codes(), "2000 2002 2001");
+  EXPECT_EQ(listener.events[2].p2, static_cast<void*>(&match));
+  EXPECT_EQ(canonical(*g), "a#3 b#4 c#1 | a#3->b#4");
+
+  // The other occurrence fails the condition.
+  lxList<lxMorphism> all = g->findAllMatches(r->leftGraph());
+  ASSERT_EQ(all.count(), 1);
+  EXPECT_EQ(g->applyRuleAt(r.get(), all.first(), nullptr), 4);
+  // An incomplete match is no occurrence: not applicable.
+  lxMorphism partial(*all.first());
+  partial.clearEdgePairs();
+  EXPECT_EQ(g->applyRuleAt(r.get(), &partial, nullptr), 4);
+  EXPECT_EQ(g->applyRuleAt(r.get(), nullptr, nullptr), 4);
+  EXPECT_EQ(canonical(*g), "a#3 b#4 c#1 | a#3->b#4");
+
+  // An occurrence violating the dangling condition.
+  auto deleting = rule({"b", "", "", "", ""});
+  lxList<lxMorphism> bs = g->findAllMatches(deleting->leftGraph());
+  ASSERT_EQ(bs.count(), 1);
+  EXPECT_EQ(g->applyRuleAt(deleting.get(), bs.first(), nullptr), 4);
+}
+
+TEST_F(VanonetRewrite, AnInterfaceMergingTwoVerticesIsAnExecutionError) {
+  auto* left = new Vanonet;
+  auto* right = new Vanonet;
+  auto* interface = new lxMorphism;
+  VanonetVertex* a = left->addVertex();
+  VanonetVertex* b = left->addVertex();
+  a->setLabel(textString("a"));
+  b->setLabel(textString("b"));
+  VanonetVertex* c = right->addVertex();
+  c->setLabel(textString("c"));
+  interface->putVertexPair(reinterpret_cast<std::uintptr_t>(a),
+                           reinterpret_cast<std::uintptr_t>(c));
+  interface->putVertexPair(reinterpret_cast<std::uintptr_t>(b),
+                           reinterpret_cast<std::uintptr_t>(c));
+  VanonetRule r(textString("merge"), left, interface, right);
+  ASSERT_EQ(r.isConsistent(), 1);
+  auto g = host("a, b");
+  EXPECT_EQ(g->applyRule(&r, 1, nullptr), 5);
+  EXPECT_EQ(canonical(*g), "a#1 b#2 |");
+}
+
+TEST_F(VanonetRewrite, LoopsAndParallelEdgesAreDeletedWithTheirVertex) {
+  auto r = rule({"a, *", "1->1, 1->2, 1->2", "v2-1", "*", ""});
+  auto g = host("a, b", "1->1, 1->2, 1->2, 2->2");
+  EXPECT_EQ(g->applyRule(r.get(), 1, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "b#2 | b#2->b#2");
+}
+
+}  // namespace
