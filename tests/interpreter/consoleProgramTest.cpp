@@ -419,6 +419,76 @@ TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
   }
 }
 
+#ifdef ZELTO_TEST_VANONET_GC_DIR
+// Whole runs with the directed-graph class handler Vanonet.gc.
+TEST_F(consoleProgramTest, RunsAProgramOnADirectedGraph) {
+  set("zeltoGraphClasses", ZELTO_TEST_VANONET_GC_DIR);
+  set("VanonetEXTGRAPH", "vn");
+  variables.push_back({"VanonetEXTRULE", "vrule"});
+  write("start.vn",
+        "directed graph\n{\n\tvertex 1 { label a }\n"
+        "\tvertex 2 { label a }\n\tedge 1 -> 2 { label e }\n}\n");
+  write("relabel.vrule",
+        "directed graphrule relabel\n{\n"
+        "  left-hand side { vertex 1 { label a } }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label b } }\n}\n");
+  // The handler's rule reader reports this file's errors to the handler's
+  // own message stream, which the console does not show.
+  write("broken.vrule",
+        "directed graphrule broken { left-hand side { vertex x } }");
+  write("prog.mod",
+        "module prog\ngraph class : Vanonet\n"
+        "exports transformation unit Main;\n"
+        "        transformation unit Stuck\n"
+        "realized by\n"
+        "transformation unit Main\n  initial : (vertices labeled a)\n"
+        "  body : apply as long as possible relabel\n"
+        "  terminal : (vertices labeled b)\nend;\n"
+        "transformation unit Stuck\n  initial :\n"
+        "  body : apply once relabel\n"
+        "  terminal : (vertices labeled b)\nend\nend.\n");
+  write("bad.mod",
+        "module bad\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : apply once broken\n  terminal :\nend\nend.\n");
+
+  result r = run({"start", "prog.Main", "result"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  expectLines(linesOf(r.out),
+              join(banner, {"RUNNING 'Main'...", "READY 'Main'...<time> seconds."},
+                   saved),
+              r.out);
+  std::string graph = readFile(dir + "/result");
+  EXPECT_EQ(graph.find("label a"), std::string::npos) << graph;
+  EXPECT_NE(graph.find("label b"), graph.rfind("label b")) << graph;
+
+  std::filesystem::remove(dir + "/result");
+  r = run({"start", "prog.Stuck", "result"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  expectLines(linesOf(r.out),
+              join(banner,
+                   {"RUNNING 'Stuck'...", "caugh't: Terminal condition violated!",
+                    "of transformation unit: Stuck"},
+                   saved),
+              r.out);
+  graph = readFile(dir + "/result");
+  EXPECT_NE(graph.find("label a"), std::string::npos) << graph;
+  EXPECT_NE(graph.find("label b"), std::string::npos) << graph;
+
+  std::filesystem::remove(dir + "/result");
+  r = run({"start", "bad.Main", "result"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  expectLines(linesOf(r.out),
+              join(banner, {"Unit or rule 'broken' not found!!!",
+                            "Module '" + dir + "/bad.mod' contains errors!!!",
+                            "Could not load program 'bad.Main' failed!!!"}),
+              r.out);
+  EXPECT_FALSE(exists("result"));
+}
+#endif
+
 // Runs the program on a pseudo-terminal as its controlling terminal. The key
 // is typed before the program starts, or once its output holds `after`.
 class consoleTerminalTest : public consoleProgramTest {
