@@ -1,0 +1,191 @@
+// Whole programs run by the console program ZELTOcpu with the handler
+// library Vanonet.gc found beside it: an initial graph file, a module whose
+// units apply rule files under conditions of every kind, and the terminal
+// graph file it saves.
+
+#include "graphClassTestSupport.h"
+#include "lxAttribute.h"
+
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// Relabels a vertex a as b. The rule's position has no expression, so the
+// host vertex keeps its own.
+const char* const relabelRule =
+    "directed graphrule relabel\n"
+    "{\n"
+    "  left-hand side { vertex 1 { label a } }\n"
+    "  interface { vertex 1 <-> 1 }\n"
+    "  right-hand side { vertex 1 { label b vector position = (9 9 9) } }\n"
+    "}\n";
+
+// Relabels a vertex c as done.
+const char* const markRule =
+    "directed graphrule mark\n"
+    "{\n"
+    "  left-hand side { vertex 1 { label c } }\n"
+    "  interface { vertex 1 <-> 1 }\n"
+    "  right-hand side { vertex 1 { label done } }\n"
+    "}\n";
+
+// Main relabels every a as long as the unit condition CanRelabel holds
+// (its "apply once" fails without an occurrence), then marks c when the
+// graph has the shape of the template graph "expected" and the unit AllB of
+// the module helpers runs. Nothing in flip uses helpers, so the handler
+// library reads that module itself, on behalf of the condition, and binds
+// itself as the handler of its class.
+const char* const flipModule =
+    "module flip\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Main;\n"
+    "        transformation unit Wrong\n"
+    "realized by\n"
+    "transformation unit CanRelabel\n"
+    "  initial :\n"
+    "  body : apply once relabel\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit Main\n"
+    "  initial : (vertices labeled a, c edges labeled e)\n"
+    "  body :\n"
+    "    while (CanRelabel) do\n"
+    "      apply once relabel\n"
+    "    end;\n"
+    "    if (template expected) then\n"
+    "      if (helpers.AllB) then\n"
+    "        apply once mark\n"
+    "      end\n"
+    "    end\n"
+    "  terminal : (vertices labeled b, done)\n"
+    "end;\n"
+    "transformation unit Wrong\n"
+    "  initial : (vertices not labeled a)\n"
+    "  body : apply once mark\n"
+    "  terminal :\n"
+    "end\n"
+    "end.\n";
+
+const char* const helpersModule =
+    "module helpers\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit AllB\n"
+    "realized by\n"
+    "transformation unit AllB\n"
+    "  initial : (vertices labeled b, c)\n"
+    "  body : apply once mark\n"
+    "  terminal : (vertices labeled b, done)\n"
+    "end\n"
+    "end.\n";
+
+class consoleRun : public graphClassTest {
+protected:
+  void SetUp() override {
+    graphClassTest::SetUp();
+    write("relabel.vrule", relabelRule);
+    write("mark.vrule", markRule);
+    write("flip.mod", flipModule);
+    write("helpers.mod", helpersModule);
+    // The initial graph: a at (1 2 3), a, c; edges a -> c labelled e.
+    std::unique_ptr<Vanonet> start(
+        makeGraph({"a", "a", "c"}, {{0, 2, "e"}, {1, 2, "e"}}));
+    vector<double> at(3);
+    at[0] = 1;
+    at[1] = 2;
+    at[2] = 3;
+    (*start->vertices().first())
+        ->addAttribute(new lxVectorAttribute(textString("position"), at));
+    ASSERT_EQ(start->save(textString("start.vn")), 1);
+    std::unique_ptr<Vanonet> expected(
+        makeGraph({"c", "b", "b"}, {{1, 0, "e"}, {2, 0, "e"}}));
+    ASSERT_EQ(expected->save(textString("expected.vn")), 1);
+  }
+
+  // Runs ZELTOcpu in the temporary directory, with the handler library's
+  // directory as zeltoGraphClasses and no console input; gives its exit
+  // status and keeps its output.
+  int run(const std::string& unit, const std::string& terminal) {
+#ifndef ZELTO_CPU_FILE
+#define ZELTO_CPU_FILE "ZELTOcpu"
+#endif
+    const std::string command =
+        std::string("zeltoGraphClasses='") + ZELTO_VANONET_DIR + "' '" +
+        ZELTO_CPU_FILE + "' start " + unit + " " + terminal +
+        " </dev/null >output.txt 2>&1";
+    const int status = std::system(command.c_str());
+    output = read(path("output.txt"));
+    // A sanitizer's report (its exit status may equal the program's).
+    EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
+    EXPECT_EQ(output.find("runtime error:"), std::string::npos) << output;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  bool said(const std::string& line) {
+    return output.find(line) != std::string::npos;
+  }
+
+  std::string output;
+};
+
+TEST_F(consoleRun, RunsAProgramAndSavesTheTerminalGraph) {
+  ASSERT_EQ(run("flip.Main", "end.graph"), 1) << output;
+  EXPECT_EQ(output.rfind("ZELTOcpu - A interpreter for ZELTO\n\n"
+                         "Loading initial graph 'start'...ok.\n"
+                         "RUNNING 'Main'...\n",
+                         0),
+            0u)
+      << output;
+  EXPECT_TRUE(said("READY 'Main'...")) << output;
+  EXPECT_TRUE(said("Saving terminal graph 'end.graph'...ok.\n\nREADY.\n:-)\n"))
+      << output;
+  EXPECT_FALSE(said("caugh't")) << output;
+
+  // The randomised search shuffles the vertex order, so the graph is
+  // compared by its labels and the position of the first vertex.
+  Vanonet end;
+  ASSERT_EQ(end.load(textString(path("end.graph").c_str())), 1);
+  std::vector<std::string> labels;
+  for (VanonetVertex** v = end.vertices().first(); v; v = end.vertices().next()) {
+    labels.push_back(str((*v)->label()));
+    auto* position = static_cast<lxVectorAttribute*>(
+        (*v)->findAttribute(textString("position")));
+    if (position) {
+      EXPECT_EQ(str((*v)->label()), "b");
+      ASSERT_EQ(position->getType(), 4);
+      EXPECT_EQ(position->value()[0], 1.0);
+      EXPECT_EQ(position->value()[1], 2.0);
+      EXPECT_EQ(position->value()[2], 3.0);
+    }
+  }
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"b", "b", "done"}));
+  EXPECT_EQ(end.edgeCount(), 2);
+  for (VanonetEdge** e = end.edges().first(); e; e = end.edges().next()) {
+    EXPECT_EQ(str((*e)->target()->label()), "done");
+  }
+}
+
+// A violated initial condition stops the unit; the graph is saved as it
+// was, with status 1.
+TEST_F(consoleRun, ViolatedConditionSavesTheGraphAsItIs) {
+  ASSERT_EQ(run("flip.Wrong", "end.vn"), 1) << output;
+  EXPECT_TRUE(said("caugh't: Initial condition violated!\n"
+                   "of transformation unit: Wrong\n"))
+      << output;
+  EXPECT_FALSE(said("READY 'Wrong'")) << output;
+  EXPECT_TRUE(said("READY.\n:-)\n")) << output;
+  EXPECT_EQ(read(path("end.vn")), read(path("start.vn")));
+}
+
+// A unit that the module does not export cannot be started.
+TEST_F(consoleRun, UnitNotExported) {
+  EXPECT_EQ(run("flip.CanRelabel", "end.vn"), 0) << output;
+  EXPECT_TRUE(said("Could not load program 'flip.CanRelabel' failed!!!"))
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+}
+
+}  // namespace
