@@ -14,8 +14,11 @@ namespace {
 struct termios savedSettings;
 std::atomic<int> changed{0};
 
-// The terminating signals after which the terminal is restored.
-const int restoredSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+// The terminating signals after which the terminal is restored: those of
+// the keyboard and of other processes, and those of a failing program
+// (a failed assertion aborts it).
+const int restoredSignals[] = {SIGINT,  SIGTERM, SIGHUP,  SIGQUIT,
+                               SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
 
 // Restores the settings: async-signal-safe (tcsetattr is). A process in the
 // background would be stopped by SIGTTOU when it changes the terminal, so
@@ -70,8 +73,11 @@ void consoleKeyboardOpen() {
   for (int signal : restoredSignals) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
-    // A signal that the caller ignores stays ignored.
-    if (current.sa_handler == SIG_IGN) continue;
+    // A signal that is ignored, or handled already (a sanitizer's report of
+    // a fault), keeps its disposition.
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
+      continue;
+    }
     struct sigaction handler {};
     handler.sa_handler = onSignal;
     sigemptyset(&handler.sa_mask);
