@@ -72,14 +72,63 @@ const char* const flipModule =
 const char* const helpersModule =
     "module helpers\n"
     "graph class : Vanonet\n"
-    "exports transformation unit AllB\n"
+    "exports transformation unit AllB;\n"
+    "        transformation unit Any;\n"
+    "        transformation unit Broken\n"
     "realized by\n"
     "transformation unit AllB\n"
     "  initial : (vertices labeled b, c)\n"
     "  body : apply once mark\n"
     "  terminal : (vertices labeled b, done)\n"
+    "end;\n"
+    "transformation unit Any\n"
+    "  initial :\n"
+    "  body : apply as long as possible zap\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit Broken\n"
+    "  initial :\n"
+    "  body : apply once zap\n"
+    "  terminal :\n"
     "end\n"
     "end.\n";
+
+// The initial condition makes the handler library read helpers; the apply
+// target helpers.Broken then is a unit made by the library's copy of the
+// interpreter, whose runtime error is thrown inside the library.
+const char* const crossModule =
+    "module cross\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Main\n"
+    "realized by\n"
+    "transformation unit Main\n"
+    "  initial : (helpers.Any)\n"
+    "  body : apply once helpers.Broken\n"
+    "  terminal :\n"
+    "end\n"
+    "end.\n";
+
+// A condition whose template graph is missing.
+const char* const badModule =
+    "module bad\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Main\n"
+    "realized by\n"
+    "transformation unit Main\n"
+    "  initial : (template missing)\n"
+    "  body : apply once mark\n"
+    "  terminal :\n"
+    "end\n"
+    "end.\n";
+
+// A rule that finds nothing in these graphs.
+const char* const zapRule =
+    "directed graphrule zap\n"
+    "{\n"
+    "  left-hand side { vertex 1 { label z } }\n"
+    "  interface { }\n"
+    "  right-hand side { }\n"
+    "}\n";
 
 class consoleRun : public graphClassTest {
 protected:
@@ -89,6 +138,9 @@ protected:
     write("mark.vrule", markRule);
     write("flip.mod", flipModule);
     write("helpers.mod", helpersModule);
+    write("cross.mod", crossModule);
+    write("bad.mod", badModule);
+    write("zap.vrule", zapRule);
     // The initial graph: a at (1 2 3), a, c; edges a -> c labelled e.
     std::unique_ptr<Vanonet> start(
         makeGraph({"a", "a", "c"}, {{0, 2, "e"}, {1, 2, "e"}}));
@@ -185,6 +237,43 @@ TEST_F(consoleRun, UnitNotExported) {
   EXPECT_EQ(run("flip.CanRelabel", "end.vn"), 0) << output;
   EXPECT_TRUE(said("Could not load program 'flip.CanRelabel' failed!!!"))
       << output;
+  EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+}
+
+// A runtime error thrown by the library's code while the unit runs is
+// caught by the console program's runner like its own; the graph is saved.
+TEST_F(consoleRun, ErrorThrownInsideTheLibraryIsCaught) {
+  ASSERT_EQ(run("cross.Main", "end.vn"), 1) << output;
+  EXPECT_TRUE(said("caugh't: Reduced rule set without having applied a rule\n"
+                   "from class: zeltoEvalApply\n"
+                   "of transformation unit: Broken\n"))
+      << output;
+  EXPECT_TRUE(said("READY.\n:-)\n")) << output;
+  // Unchanged but for the vertex order, which the search shuffles.
+  Vanonet start;
+  Vanonet end;
+  ASSERT_EQ(start.load(textString("start.vn")), 1);
+  ASSERT_EQ(end.load(textString("end.vn")), 1);
+  EXPECT_EQ(end.isIsomorphic(&start), 1);
+}
+
+// What the library reports goes nowhere: only the console program's own
+// lines are shown.
+TEST_F(consoleRun, MessagesOfTheLibraryAreNotShown) {
+  EXPECT_EQ(run("bad.Main", "end.vn"), 0) << output;
+  EXPECT_TRUE(said("Expression 'template missing' contains errors!!!\n"))
+      << output;
+  EXPECT_FALSE(said("Could not load graph")) << output;
+
+  write("broken.vn", "directed graph { edge 1 -> 2 }");
+  const std::string command =
+      std::string("'") + ZELTO_CPU_FILE +
+      "' broken flip.Main end.vn </dev/null >output.txt 2>&1";
+  const int status = std::system(command.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  output = read(path("output.txt"));
+  EXPECT_TRUE(said("Loading initial graph 'broken'...failed!!!\n")) << output;
+  EXPECT_FALSE(said("contains errors")) << output;
   EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
 }
 
