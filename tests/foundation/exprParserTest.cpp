@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -587,6 +590,12 @@ namespace {
 // that the scanner answers exactly as the rules say.
 namespace reference {
 
+// Rules of random specifications may loop for ever (a repetition of
+// something that matches empty): the plain reading then gives up when it has
+// tried this many more nodes, and the case is left out.
+struct tooLong {};
+inline long budget = LONG_MAX;
+
 struct rule;
 struct node {
   node* successor = nullptr;
@@ -828,6 +837,7 @@ private:
   int walk(rule* r) {
     int result = 0;
     for (node* n = r->first; n; n = result ? n->successor : n->alternative) {
+      if (--budget < 0) throw tooLong();
       const std::size_t start = pos;
       const std::size_t had = text_.size();
       if (n->kind == 0) {
@@ -1056,6 +1066,7 @@ public:
 private:
   void walk(production* p, int& state) {
     for (gnode* n = p->first; n; n = state == 1 ? n->successor : n->alternative) {
+      if (--budget < 0) throw tooLong();
       std::size_t& pos = scanner_.pos;
       while (pos < in_.size() && (in_[pos] == 9 || in_[pos] == 10 || in_[pos] == 13 || in_[pos] == 32))
         ++pos;
@@ -1193,4 +1204,179 @@ TEST(exprParser, ParserWalksAsThePlainRulesSay) {
       }
     }
   }
+}
+
+namespace {
+
+// A random expression of the notation: alternatives of sequences of items
+// and groups, where item() writes one item.
+template <class Item>
+std::string randomExpression(std::mt19937& random, int depth, const Item& item) {
+  std::string text;
+  const int terms = 1 + static_cast<int>(random() % (depth == 0 ? 3 : 2));
+  for (int t = 0; t < terms; ++t) {
+    if (t > 0) text += random() % 2 ? " | " : "|";
+    const int factors = 1 + static_cast<int>(random() % 3);
+    for (int f = 0; f < factors; ++f) {
+      if (f > 0) text += " ";
+      if (depth < 3 && random() % 5 == 0) {
+        const std::size_t kind = random() % 3;
+        text += "([{"[kind];
+        text += randomExpression(random, depth + 1, item);
+        text += ")]}"[kind];
+      } else {
+        text += item();
+      }
+    }
+  }
+  return text;
+}
+
+// A random token specification of rules N0 ... N(rules - 1), most of them
+// classes, defined in random order; a rule refers only to rules of a higher
+// number, so none is recursive. The literals cover every mark and kind, but
+// no range reaches 0.
+std::string randomTokens(std::mt19937& random, int rules) {
+  static const std::vector<std::string> literals = {
+      "\"a\"", "\"ab\"", "\"abc\"", "\"b\"", "\"ba\"", "\"x\"", "\"a-c\"", "\"b-a\"",
+      "\"-a\"", "\"#a\"", "\"#b\"", "\"#\"\"", "\"#%\"", "\"#\n\"", "\"$CHAR$\"",
+      "\"$C\\HAR$\"", "\"\"", "\"\\-\"", "\"a\\-c\"", "\"\\\\\"", "\"\\\"\"", "\"%\"",
+      "\" \"", "\"a b\"", "\"\t\"", "\"\n\"", "\"_\"", "\".\"", "\"0-9\"",
+      "\"\x01-\x20\"", "\"\xc3-\xff\"", "\"\x80-\xbf\""};
+  static const int codes[] = {0, 1, 2, 3, 5, 7, 1000};
+  std::vector<int> order(static_cast<std::size_t>(rules));
+  for (int i = 0; i < rules; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::shuffle(order.begin(), order.end(), random);
+  std::string text;
+  for (const int i : order) {
+    if (random() % 3 != 0)
+      text += "$N" + std::to_string(i) + " : " + std::to_string(codes[random() % 7]) + " = ";
+    else
+      text += "N" + std::to_string(i) + " = ";
+    text += randomExpression(random, 0, [&]() -> std::string {
+      if (i + 1 < rules && random() % 4 == 0)
+        return "N" + std::to_string(i + 1 + static_cast<int>(random() % static_cast<unsigned>(rules - i - 1)));
+      return literals[random() % literals.size()];
+    });
+    text += ".\n";
+  }
+  return text + ".";
+}
+
+// A random grammar over the classes N0 ... N(rules - 1) (and the name NOPE,
+// which is no class), with literals, actions and references to productions
+// of a higher number.
+std::string randomGrammar(std::mt19937& random, int rules) {
+  static const std::vector<std::string> literals = {"\"a\"", "\":\"", "\"ab\"", "\"\"",
+                                                    "\"\"\"", "\"%\""};
+  const int productions = 1 + static_cast<int>(random() % 4);
+  std::string text;
+  for (int i = productions - 1; i >= 0; --i) {
+    text += "P" + std::to_string(i) + " = ";
+    text += randomExpression(random, 0, [&]() -> std::string {
+      const unsigned kind = random() % 10;
+      if (kind < 4) {
+        const int n = static_cast<int>(random() % static_cast<unsigned>(rules + 1));
+        return n == rules ? "$NOPE" : "$N" + std::to_string(n);
+      }
+      if (kind < 6) return literals[random() % literals.size()];
+      if (kind < 8) return "<" + std::to_string(random() % 20) + ">";
+      if (i + 1 < productions)
+        return "P" + std::to_string(i + 1 + static_cast<int>(random() % static_cast<unsigned>(productions - i - 1)));
+      return "\"b\"";
+    });
+    text += ".";
+  }
+  return text + "#P0..";
+}
+
+std::string randomOddInput(std::mt19937& random) {
+  static const std::vector<std::string> pieces = {
+      "a", "b", "c", "ab", "abc", "x", "%", " ", "\t", "\n", "\r", "-", "_", ".",
+      "0", "5", "\"", "\\", "\xc3", "\x90", ":", "ba", "a b", "\x01", "~", "$", "#"};
+  std::string text;
+  const int n = static_cast<int>(random() % 14);
+  for (int i = 0; i < n; ++i) text += pieces[random() % pieces.size()];
+  return text;
+}
+
+} // namespace
+
+// The shortcuts (merged byte sets, inlined rules, first-byte dispatch, reuse
+// of the last scan, resolved class codes) checked on random specifications
+// and grammars, which reach what the system's own do not.
+TEST_F(parserFiles, ShortcutsHoldForRandomSpecifications) {
+  std::mt19937 random(8128);
+  for (int round = 0; round < 60; ++round) {
+    const int rules = 2 + static_cast<int>(random() % 6);
+    const std::string tokens = randomTokens(random, rules);
+    reference::tokenRules plain(tokens.c_str());
+    exprLexer probe;
+    ASSERT_EQ(probe.compileTokens(tokens.c_str()), plain.ok ? 1 : 0) << tokens;
+    if (!plain.ok) continue;
+    std::vector<std::string> names{"NOSUCH"};
+    for (int i = 0; i < rules; ++i) names.push_back("N" + std::to_string(i));
+    for (int i = 0; i < 8; ++i) {
+      const std::string input = randomOddInput(random);
+      std::vector<std::string> asked;
+      for (int a = 0; a < 10; ++a) asked.push_back(names[random() % names.size()]);
+      const std::string path = write("input", input);
+      for (int window : {1024, 3}) {
+        Cache source(window);
+        if (window == 1024)
+          source.setText(input.c_str());
+        else
+          ASSERT_EQ(source.open(path.c_str()), 1);
+        exprLexer lexer;
+        lexer.compileTokens(tokens.c_str());
+        lexer.attach(&source);
+        reference::scanner expected(plain, input);
+        for (const std::string& name : asked) {
+          reference::budget = 100000;
+          int code = 0;
+          try {
+            code = expected.match(name);
+          } catch (const reference::tooLong&) {
+            break;
+          }
+          ASSERT_EQ(lexer.matchTokenClass(name.c_str()), code)
+              << tokens << "\nasked " << name << " in [" << input << "]";
+          ASSERT_EQ(source.getPosition(), static_cast<int>(expected.pos))
+              << tokens << "\nasked " << name << " in [" << input << "]";
+          if (code != 0) {
+            ASSERT_EQ(lexer.token(0)->text, expected.history.back().first);
+          }
+        }
+        source.close();
+      }
+    }
+    for (int g = 0; g < 3; ++g) {
+      const std::string grammar = randomGrammar(random, rules);
+      reference::grammar plainGrammar(grammar.c_str());
+      recordingParser parser(grammar.c_str(), tokens.c_str());
+      ASSERT_EQ(parser.compiled, plainGrammar.ok ? 1 : 0) << grammar;
+      if (!plainGrammar.ok) continue;
+      for (int i = 0; i < 6; ++i) {
+        const std::string input = randomOddInput(random);
+        std::optional<reference::parse> expected;
+        reference::budget = 100000;
+        try {
+          expected.emplace(plainGrammar, plain, input);
+        } catch (const reference::tooLong&) {
+          continue;
+        }
+        parser.actions.clear();
+        parser.texts.clear();
+        const std::string where = tokens + "\n" + grammar + "\n[" + input + "]";
+        ASSERT_EQ(parser.parseText(input.c_str()), expected->result) << where;
+        ASSERT_EQ(parser.getSource()->getPosition(), static_cast<int>(expected->position())) << where;
+        ASSERT_EQ(parser.actions.size(), expected->actions.size()) << where;
+        for (std::size_t a = 0; a < expected->actions.size(); ++a) {
+          ASSERT_EQ(parser.actions[a], expected->actions[a].first) << where;
+          ASSERT_EQ(parser.texts[a], expected->actions[a].second) << where;
+        }
+      }
+    }
+  }
+  reference::budget = LONG_MAX;
 }
