@@ -26,7 +26,7 @@ void Cache::updateFast() {
   if (m_text != nullptr) {
     m_fast = reinterpret_cast<const unsigned char*>(m_text);
     m_fastStart = 0;
-    m_fastEnd = m_size;
+    m_fastEnd = m_size < m_textLength ? m_size : m_textLength;
   } else if (m_file != nullptr && m_window != nullptr && m_windowStart >= 0 &&
              m_windowFill > 0) {
     m_fast = m_window;
@@ -81,6 +81,7 @@ int Cache::setText(const char* text) {
   const std::size_t length = std::strlen(text);
   m_text = text;
   m_size = length > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(length);
+  m_textLength = m_size;
   m_position = 0;
   freeWindow();
   updateFast();
@@ -96,7 +97,8 @@ void Cache::detachText() {
 
 char Cache::nextCharSlow() {
   if (m_text != nullptr) {
-    if (m_position >= 0 && m_position < m_size) return m_text[m_position++];
+    if (m_position >= 0 && m_position < m_size && m_position < m_textLength)
+      return m_text[m_position++];
     return 0;
   }
   // No open file (never opened, closed, or a text detached): the end.
@@ -171,6 +173,7 @@ int Cache::lineOf() {
   std::int32_t end = saved < m_size ? saved : m_size;
   int line = 1;
   if (m_text != nullptr) {
+    if (end > m_textLength) end = m_textLength;
     for (std::int32_t i = 0; i < end; ++i)
       if (m_text[i] == '\n') ++line;
   } else {

@@ -93,6 +93,9 @@ private:
   std::int32_t m_windowFill = -1;
   std::int32_t m_windowSize;
   const char* m_text = nullptr;
+  // The length of the text: reading stops there even when a file opened
+  // meanwhile has set a larger size.
+  std::int32_t m_textLength = 0;
   unsigned m_generation = 0;
   // The characters of offsets m_fastStart up to m_fastEnd are m_fast[0...]:
   // the text in text mode, the window's bytes within the size in file mode.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -201,5 +202,30 @@ TEST_F(CacheFile, ReopeningAndSwitchingBetweenTextAndFile) {
   c.setPosition(0);
   EXPECT_EQ(c.nextChar(), 's');
   EXPECT_EQ(c.nextChar(), 0);
+  c.close();
+}
+
+TEST_F(CacheFile, FileOpenedWhileATextIsSetNeverReadsBeyondTheText) {
+  // The source stays in text mode and takes the file's size; reading must
+  // still stop at the end of the text, which is no longer than its bytes.
+  std::unique_ptr<char[]> text(new char[3]{'a', '\n', 0});
+  Cache c(1024);
+  ASSERT_EQ(c.setText(text.get()), 1);
+  ASSERT_EQ(c.open(write("long", pattern(3000)).c_str()), 1);
+  EXPECT_EQ(c.getSize(), 3000);
+  EXPECT_EQ(c.nextChar(), 'a');
+  EXPECT_EQ(c.nextChar(), '\n');
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.getPosition(), 2);
+  c.setPosition(2500);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.lineOf(), 2);
+  char buffer[16];
+  c.getText(0, 10, buffer);
+  EXPECT_STREQ(buffer, "a\n");
+  std::string part;
+  c.appendText(0, 10, part);
+  EXPECT_EQ(part, "a\n");
+  c.detachText();
   c.close();
 }
