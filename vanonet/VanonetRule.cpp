@@ -103,21 +103,3 @@ int VanonetRule::isConsistent() {
       return 0;
   return 1;
 }
-
-std::int32_t VanonetRule::rightVertexIdentity(const VanonetVertex* v) {
-  if (m_rightGraph == nullptr || v == nullptr) return 0;
-  lxList<VanonetVertex*>& vertices = m_rightGraph->vertices();
-  // The right-hand side does not change once the rule is read; the table is
-  // made again only when its size shows that it does not describe the side.
-  if (m_rightIdentities.size() != static_cast<std::size_t>(vertices.count())) {
-    m_rightIdentities.clear();
-    m_rightIdentities.reserve(static_cast<std::size_t>(vertices.count()));
-    auto* saved = vertices.getCursor();
-    std::int32_t identity = 0;
-    for (VanonetVertex** w = vertices.first(); w; w = vertices.next())
-      m_rightIdentities.insert(*w, ++identity);
-    vertices.setCursor(saved);
-  }
-  const std::int32_t* identity = m_rightIdentities.find(v);
-  return identity != nullptr ? *identity : 0;
-}

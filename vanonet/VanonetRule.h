@@ -77,13 +77,6 @@ class VanonetRule : public exprParser, public lxRule {
   Vanonet* leftGraph() { return m_leftGraph; }
   Vanonet* rightGraph() { return m_rightGraph; }
 
-  // The identity of a right-hand vertex as a small integer: its position in
-  // the right-hand vertex list, counted from 1; 0 when v is no right-hand
-  // vertex. A rewrite marks the host vertex it makes for v with "__ID__" =
-  // this identity, and finds the host vertex made for a referrer y of the
-  // reference table as the one marked with rightVertexIdentity(y).
-  std::int32_t rightVertexIdentity(const VanonetVertex* v);
-
   // Reading and writing (VanonetRuleFormat.cpp).
 
   // Reads the rule file into the rule: 1 when the whole rule was read; else
@@ -172,9 +165,6 @@ class VanonetRule : public exprParser, public lxRule {
   int m_stopLine = 1;
   // 1 once the interface's numbers have been replaced by elements.
   bool m_anchorResolved = false;
-
-  // The identities of the right-hand vertices, made when first asked for.
-  VanonetIndex<std::int32_t> m_rightIdentities;
 };
 
 #endif

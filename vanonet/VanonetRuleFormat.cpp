@@ -287,7 +287,6 @@ void VanonetRule::emptyRule() {
   delete m_anchor;
   m_anchor = nullptr;
   m_anchorResolved = false;
-  m_rightIdentities.clear();
 }
 
 void VanonetRule::reportReadError(const textString& fileName, int position,
@@ -350,7 +349,6 @@ int VanonetRule::action(int n) {
       } else {
         m_rightVertexNumbers.clear();
         m_rightEdgeNumbers.clear();
-        m_rightIdentities.clear();
       }
       return 1;
     case 2:
@@ -763,11 +761,15 @@ int VanonetRule::save(const textString& fileName) {
   if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, out))
     return 0;
   out += "\n\tinterface\n\t{\n";
-  // An element that is not in its side (a null one) is written as 0, which
-  // no element is given, so the rule reads back as inconsistent as it is.
-  auto number = [](const VanonetIndex<std::int32_t>& index, std::uintptr_t element) {
+  // An element that is not in its side (a null one) is written as a number
+  // that no element is given (0, -1, -2, ...), a different one each time, so
+  // that no such line repeats a number of its kind: the rule reads back with
+  // all its pairs and just as inconsistent as it is.
+  std::int32_t absent = 1;
+  auto number = [&absent](const VanonetIndex<std::int32_t>& index,
+                          std::uintptr_t element) {
     const std::int32_t* n = index.find(reinterpret_cast<const void*>(element));
-    return n != nullptr ? *n : 0;
+    return n != nullptr ? *n : --absent;
   };
   auto* savedVertexPair = m_anchor->getCursor();
   for (lxPair* p = m_anchor->firstVertexPair(); p; p = m_anchor->nextVertexPair()) {

@@ -368,6 +368,25 @@ TEST_F(VanonetRuleFormat, AnInconsistentRuleIsWrittenAsInconsistent) {
   VanonetRule back;
   ASSERT_EQ(back.load(textString(path("out.rule").c_str())), 1);
   EXPECT_EQ(back.isConsistent(), 0);
+
+  // Several lines naming numbers that their sides lack: every pair is
+  // written with numbers of its own and read back.
+  VanonetRule several;
+  ASSERT_EQ(loadText(several, ruleText("vertex 1 vertex 2 edge 1 : 1 -> 2",
+                                       "vertex 1 <-> 9 vertex 2 <-> 8 vertex 7 <-> 1"
+                                       " vertex 6 <-> 5 edge 1 <-> 4 edge 3 <-> 1",
+                                       "vertex 1 edge 1 : 1 -> 1")),
+            1);
+  ASSERT_EQ(several.save(textString(path("several.rule").c_str())), 1);
+  VanonetRule severalBack;
+  ASSERT_EQ(severalBack.load(textString(path("several.rule").c_str())), 1);
+  EXPECT_EQ(severalBack.isConsistent(), 0);
+  EXPECT_EQ(severalBack.anchor()->count(), 4);
+  EXPECT_EQ(severalBack.anchor()->edgePairs().count(), 2);
+  const std::string d = describe(severalBack);
+  EXPECT_NE(d.find("interface: v1<->0 v2<->0 v0<->1 v0<->0 e1<->0 e0<->1\n"),
+            std::string::npos)
+      << d;
 }
 
 TEST_F(VanonetRuleFormat, SaveFailures) {

@@ -376,20 +376,4 @@ TEST_F(VanonetRuleRead, ALoadedRuleIsDeletedThroughItsRuleInterface) {
   delete asRule;
 }
 
-TEST_F(VanonetRuleRead, RightHandVertexIdentities) {
-  VanonetRule rule;
-  ASSERT_EQ(loadText(rule, fullRule), 1);
-  Vanonet* right = rule.rightGraph();
-  std::int32_t expected = 0;
-  for (VanonetVertex** v = right->vertices().first(); v; v = right->vertices().next())
-    EXPECT_EQ(rule.rightVertexIdentity(*v), ++expected);
-  EXPECT_EQ(rule.rightVertexIdentity(*rule.leftGraph()->vertices().first()), 0);
-  EXPECT_EQ(rule.rightVertexIdentity(nullptr), 0);
-  // The referrers of the reference table are right-hand vertices, so each
-  // has an identity.
-  for (std::uintptr_t* y = rule.getReferences().first()->referrers.first(); y;
-       y = rule.getReferences().first()->referrers.next())
-    EXPECT_GT(rule.rightVertexIdentity(reinterpret_cast<VanonetVertex*>(*y)), 2);
-}
-
 }  // namespace
