@@ -19,7 +19,9 @@
 #include "lxMorphism.h"
 #include "lxRule.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -91,7 +93,8 @@ class VanonetSearch {
         m_rule(rule),
         m_kind(kind),
         m_vertices(snapshot(pattern.vertices())),
-        m_edges(snapshot(pattern.edges())) {}
+        m_edges(snapshot(pattern.edges())),
+        m_hostSize(host.vertexCount()) {}
 
   void collectInto(lxList<lxMorphism>* results) { m_results = results; }
 
@@ -106,25 +109,113 @@ class VanonetSearch {
       return 0;
     }
     VanonetVertex* p = m_vertices[i];
-    const std::uintptr_t pRef = ref(p);
-    const bool anyLabel = m_kind != Kind::isomorphic && p->label() == wildcard();
-    for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n;
+    // The host vertices are tried in the order of the host's vertex list.
+    // When p has a pattern edge to or from a vertex paired already, only
+    // the neighbours of that vertex's image can pass the adjacency test, so
+    // only they are tried, still in list order: found by a walk of the list
+    // that looks at nothing but the vertices' identities and stops once
+    // every neighbour has been met; or, once the walks of this search have
+    // covered the list a few times, by the indexed list positions.
+    lxList<VanonetEdge*>* incidence = i > 0 ? restrictingEdges(p) : nullptr;
+    if (incidence == nullptr) {
+      for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n;
+           n = n->next) {
+        ++m_walked;
+        if (tryCandidate(i, p, *n->element)) return 1;
+      }
+      return 0;
+    }
+    if (m_walked >= 4 * m_hostSize) {
+      for (VanonetVertex* h : inListOrder(*incidence))
+        if (tryCandidate(i, p, h)) return 1;
+      return 0;
+    }
+    std::vector<VanonetVertex*> neighbours = otherEnds(*incidence);
+    std::size_t left = neighbours.size();
+    for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n && left > 0;
          n = n->next) {
+      ++m_walked;
       VanonetVertex* h = *n->element;
-      // The cheapest tests first: degrees, used, label, adjacency.
-      if (h->outDegree() < p->outDegree()) continue;
-      if (h->inDegree() < p->inDegree()) continue;
-      if (m_match.vertexByTarget(ref(h))) continue;
-      if (!anyLabel && !(p->label() == h->label())) continue;
-      if (i > 0 && !fitsPairedNeighbours(p, h)) continue;
-      m_match.putVertexPair(pRef, ref(h));
-      if (matchVertices(i + 1)) return 1;
-      m_match.removeVertex(pRef);
+      if (!std::binary_search(neighbours.begin(), neighbours.end(), h)) continue;
+      --left;
+      if (tryCandidate(i, p, h)) return 1;
     }
     return 0;
   }
 
  private:
+  // Tests h as the image of p, in the order cheapest first: degrees, used,
+  // label, adjacency to the vertices paired so far. When h passes, pairs it
+  // and goes on with the next pattern vertex: 1 when the whole search
+  // succeeded; else the pair is taken out again and the result is 0.
+  int tryCandidate(std::size_t i, VanonetVertex* p, VanonetVertex* h) {
+    if (h->outDegree() < p->outDegree()) return 0;
+    if (h->inDegree() < p->inDegree()) return 0;
+    if (m_match.vertexByTarget(ref(h))) return 0;
+    const bool anyLabel = m_kind != Kind::isomorphic && p->label() == wildcard();
+    if (!anyLabel && !(p->label() == h->label())) return 0;
+    if (i > 0 && !fitsPairedNeighbours(p, h)) return 0;
+    const std::uintptr_t pRef = ref(p);
+    m_match.putVertexPair(pRef, ref(h));
+    if (matchVertices(i + 1)) return 1;
+    m_match.removeVertex(pRef);
+    return 0;
+  }
+
+  // The shortest incidence list of an image b of a paired vertex a such
+  // that the pattern has an edge from a to p (b's out-edges) or from p to a
+  // (b's in-edges): every image of p is an end of one of its edges. Null
+  // when p is joined to no paired vertex.
+  lxList<VanonetEdge*>* restrictingEdges(VanonetVertex* p) {
+    lxList<VanonetEdge*>* best = nullptr;
+    lxList<lxPair>& pairs = m_match;
+    for (lxListNode<lxPair>* n = headOf(pairs); n; n = n->next) {
+      VanonetVertex* a = element<VanonetVertex>(n->element->source);
+      VanonetVertex* b = element<VanonetVertex>(n->element->target);
+      if (a->hasEdgeTo(p) && (!best || b->outEdges().count() < best->count()))
+        best = &b->outEdges();
+      if (p->hasEdgeTo(a) && (!best || b->inEdges().count() < best->count()))
+        best = &b->inEdges();
+    }
+    return best;
+  }
+
+  // The ends of the edges, each once, sorted by address.
+  static std::vector<VanonetVertex*> otherEnds(lxList<VanonetEdge*>& incidence) {
+    std::vector<VanonetVertex*> ends;
+    for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
+      ends.push_back((*n->element)->source());
+      ends.push_back((*n->element)->target());
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    return ends;
+  }
+
+  // The ends of the edges, each once, in the order of the host's vertex
+  // list.
+  std::vector<VanonetVertex*> inListOrder(lxList<VanonetEdge*>& incidence) {
+    if (m_position.size() == 0) {
+      m_position.reserve(static_cast<std::size_t>(m_hostSize));
+      std::int64_t k = 0;
+      for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n;
+           n = n->next)
+        m_position.insert(*n->element, k++);
+    }
+    std::vector<std::pair<std::int64_t, VanonetVertex*>> ends;
+    for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
+      VanonetEdge* e = *n->element;
+      for (VanonetVertex* v : {e->source(), e->target()})
+        if (const std::int64_t* k = m_position.find(v)) ends.emplace_back(*k, v);
+    }
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    std::vector<VanonetVertex*> out;
+    out.reserve(ends.size());
+    for (auto& end : ends) out.push_back(end.second);
+    return out;
+  }
+
   // 0 when some paired vertex a (image b) has a pattern edge to p while b
   // has no edge to h, or p has a pattern edge to a while h has none to b.
   int fitsPairedNeighbours(VanonetVertex* p, VanonetVertex* h) {
@@ -214,6 +305,11 @@ class VanonetSearch {
   std::vector<VanonetVertex*> m_vertices;
   std::vector<VanonetEdge*> m_edges;
   lxList<lxMorphism>* m_results = nullptr;
+  // The host vertices looked at by walks of the whole list so far, and the
+  // position of every host vertex in the list, made when first needed.
+  std::int64_t m_walked = 0;
+  std::int64_t m_hostSize = 0;
+  VanonetIndex<std::int64_t> m_position;
 };
 
 int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
