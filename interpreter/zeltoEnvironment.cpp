@@ -195,15 +195,17 @@ lxRule* zeltoEnvironment::loadGraphRule(const textString& name,
 
   zeltoLibrary* library = findGraphClassHandler(className);
   if (!library) return nullptr;
-  gcLoadGraphRuleFunction load;
+  // An interpreter exception while the export is bound or while it reads
+  // the rule is reported as the handler's failure to give a rule.
+  lxRule* rule = nullptr;
   try {
-    load = reinterpret_cast<gcLoadGraphRuleFunction>(
+    auto load = reinterpret_cast<gcLoadGraphRuleFunction>(
         library->resolveFunction(ZELTO_GC_LOAD_GRAPH_RULE));
+    rule = load(&found);
   } catch (const zeltoException&) {
     reportMissingFunction(ZELTO_GC_LOAD_GRAPH_RULE, className);
     return nullptr;
   }
-  lxRule* rule = load(&found);
   if (!rule) return nullptr;
   m_rules.insertFront(rule);
   m_modified = 1;
@@ -216,15 +218,16 @@ lxGraph* zeltoEnvironment::loadGraph(const textString& name,
       name + "." + variableValue(className + "EXTGRAPH");
   zeltoLibrary* library = findGraphClassHandler(className);
   if (!library) return nullptr;
-  gcLoadGraphFunction load;
+  // As for rules, an interpreter exception of the binding or of the
+  // reading itself is reported and gives null.
   try {
-    load = reinterpret_cast<gcLoadGraphFunction>(
+    auto load = reinterpret_cast<gcLoadGraphFunction>(
         library->resolveFunction(ZELTO_GC_LOAD_GRAPH));
+    return load(&fileName);
   } catch (const zeltoException&) {
     reportMissingFunction(ZELTO_GC_LOAD_GRAPH, className);
     return nullptr;
   }
-  return load(&fileName);
 }
 
 int zeltoEnvironment::saveGraph(lxGraph* graph, const textString& fileName) {
@@ -236,15 +239,16 @@ int zeltoEnvironment::saveGraph(lxGraph* graph, const textString& fileName) {
     reportNoHandler(className);
     return 0;
   }
-  gcSaveGraphFunction save;
+  // An interpreter exception of the binding or of the writing itself is
+  // reported and gives 0.
   try {
-    save = reinterpret_cast<gcSaveGraphFunction>(
+    auto save = reinterpret_cast<gcSaveGraphFunction>(
         library->resolveFunction(ZELTO_GC_SAVE_GRAPH));
+    return save(graph, &fileName);
   } catch (const zeltoException&) {
     reportMissingFunction(ZELTO_GC_SAVE_GRAPH, className);
     return 0;
   }
-  return save(graph, &fileName);
 }
 
 textString zeltoEnvironment::moduleKey(const textString& name) {

@@ -79,7 +79,11 @@ public:
   // Reads the rule file (the dotted name as a path, "." and the value of
   // <className>EXTRULE) found along zeltoGraphRules through the handler's
   // gcLoadGraphRule and registers the rule. Null when there is no file
-  // (without a message), no handler, no such export or no rule.
+  // (without a message), no handler, no such export or no rule. A
+  // zeltoException of the binding or of the call gives the line "Could not
+  // find the function 'gcLoadGraphRule' of graph class handler for
+  // '<className>' !!!" (loadGraph and saveGraph do the same for theirs); other
+  // exceptions pass.
   lxRule* loadGraphRule(const textString& name, const textString& className);
 
   // Reads the graph file name + "." + the value of <className>EXTGRAPH, taken

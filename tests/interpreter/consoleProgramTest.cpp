@@ -337,10 +337,14 @@ TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
        {"Loading initial graph 'start'...Could not open the graph class "
         "handler for 'Vanonet' !!!",
         "failed!!!"}},
+      // The handler's own line is not shown; the environment reports the
+      // interpreter exception thrown by gcLoadGraph.
       {"a handler that writes and throws inside itself",
        {"start", "run.Main", "result"},
        ZELTO_TEST_NOISY_GC_DIR,
-       {"Loading initial graph 'start'...failed!!!"}},
+       {"Loading initial graph 'start'...Could not find the function "
+        "'gcLoadGraph' of graph class handler for 'Vanonet' !!!",
+        "failed!!!"}},
       {"no such unit",
        {"start", "run.Nowhere", "result"},
        nullptr,

@@ -9,6 +9,7 @@
 #include "zeltoUnit.h"
 
 #include <filesystem>
+#include <stdexcept>
 
 namespace {
 
@@ -148,6 +149,34 @@ TEST_F(environmentTest, SavingWithoutAUsableHandlerGivesZeroAndItsLines) {
                                    "class handler for 'Bare' !!!"));
   EXPECT_EQ(zeltoGlobalEnvironment.saveGraph(nullptr, (dir + "/out").c_str()), 0);
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+}
+
+TEST_F(environmentTest, AnInterpreterExceptionOfTheHandlersFunctionIsReported) {
+  // Thrown by the handler's own function while it reads or writes: the same
+  // line as for a missing function, and null or 0.
+  write("thrower.fg", "throw");
+  write("thrower.frule", "throw");
+  EXPECT_EQ(zeltoGlobalEnvironment.loadGraph((dir + "/thrower").c_str(), "Fake"), nullptr);
+  EXPECT_EQ(zeltoGlobalEnvironment.findGraphRule("thrower", "Fake"), nullptr);
+  lxGraph* graph = newFakeGraph(3);
+  EXPECT_EQ(zeltoGlobalEnvironment.saveGraph(graph, (dir + "/throw").c_str()), 0);
+  delete graph;
+  EXPECT_EQ(lines(),
+            expected("Could not find the function 'gcLoadGraph' of graph class handler "
+                     "for 'Fake' !!!",
+                     "Could not find the function 'gcLoadGraphRule' of graph class "
+                     "handler for 'Fake' !!!",
+                     "Could not find the function 'gcSaveGraph' of graph class handler "
+                     "for 'Fake' !!!"));
+  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 0);
+  EXPECT_EQ(zeltoGlobalEnvironment.takeModified(), 0);
+
+  // Any other exception is not the environment's to report.
+  zeltoTestMessages.clear();
+  write("other.fg", "throw other");
+  EXPECT_THROW(zeltoGlobalEnvironment.loadGraph((dir + "/other").c_str(), "Fake"),
+               std::runtime_error);
+  EXPECT_EQ(lines(), none());
 }
 
 TEST_F(environmentTest, FindsARuleOnceByTheLastPartOfItsNameAndItsClass) {

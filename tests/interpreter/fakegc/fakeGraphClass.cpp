@@ -8,7 +8,10 @@
 // "yes", "no", "" (holds), "below <n>" (the counter is below n) and
 // "unit <name>" (the unit, found at compile time in the module or by its
 // dotted name, runs without error on a copy of the graph); "throw" throws an
-// interpreter exception; any other text is refused. The library also tells the tests what it was handed last.
+// interpreter exception; any other text is refused. A graph or rule file
+// whose text is "throw", and a save to a file name ending in "throw", throw
+// an interpreter exception as well; a graph file "throw other" throws one of
+// the standard library. The library also tells the tests what it was handed last.
 
 #include "lxGraph.h"
 #include "lxRule.h"
@@ -23,6 +26,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -53,6 +57,19 @@ void checkLibraryAlive(const char* what) {
 
 std::string str(const textString* s) {
   return s && s->length() ? std::string(s->text()) : std::string();
+}
+
+// The first line of the file, without its line end; empty when the file
+// cannot be read.
+std::string firstLineOf(const textString* fileName) {
+  std::FILE* file = std::fopen(str(fileName).c_str(), "r");
+  if (!file) return std::string();
+  char line[256] = {0};
+  if (!std::fgets(line, sizeof line, file)) line[0] = 0;
+  std::fclose(file);
+  std::string text(line);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+  return text;
 }
 
 class fakeRule : public lxRule {
@@ -147,21 +164,30 @@ private:
 messageStream* zeltoMessages = &fakeMessages;
 
 ZELTO_HANDLER_EXPORT lxGraph* gcLoadGraph(const textString* fileName) {
-  std::FILE* file = std::fopen(str(fileName).c_str(), "r");
-  if (!file) return nullptr;
+  const std::string contents = firstLineOf(fileName);
+  if (contents == "throw") {
+    throw zeltoException("fakeGraphClass", "thrown while reading a graph");
+  }
+  if (contents == "throw other") throw std::runtime_error("not an interpreter exception");
   int value = 0;
-  const int read = std::fscanf(file, "fake %d", &value);
-  std::fclose(file);
-  return read == 1 ? new fakeGraph(value) : nullptr;
+  return std::sscanf(contents.c_str(), "fake %d", &value) == 1 ? new fakeGraph(value)
+                                                               : nullptr;
 }
 
 ZELTO_HANDLER_EXPORT int gcSaveGraph(lxGraph* graph,
                                      const textString* fileName) {
+  const std::string name = str(fileName);
+  if (name.size() >= 5 && name.compare(name.size() - 5, 5, "throw") == 0) {
+    throw zeltoException("fakeGraphClass", "thrown while writing a graph");
+  }
   return graph && fileName ? graph->save(*fileName) : 0;
 }
 
 ZELTO_HANDLER_EXPORT lxRule* gcLoadGraphRule(const textString* fileName) {
   ++ruleLoads;
+  if (firstLineOf(fileName) == "throw") {
+    throw zeltoException("fakeGraphClass", "thrown while reading a rule");
+  }
   std::FILE* file = std::fopen(str(fileName).c_str(), "r");
   if (!file) return nullptr;
   char name[128];
