@@ -70,14 +70,17 @@ int saveGraph(lxGraph* graph, const char* fileName) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) {
-    std::fprintf(stderr,
-                 "Usage: ZELTOcpu <initial graph> <module path>.<unit> "
-                 "<terminal graph>\n"
-                 "  <initial graph>   graph file name without its extension\n"
-                 "  <module path>.<unit>  the exported transformation unit "
-                 "to run\n"
-                 "  <terminal graph>  file name of the resulting graph\n");
+  // The three arguments are required; further ones are not used. Like all
+  // of the program's output, the usage text goes to standard output.
+  if (argc < 4) {
+    std::fputs("Usage: ZELTOcpu <initial graph> <module path>.<unit> "
+               "<terminal graph>\n"
+               "  <initial graph>   graph file name without its extension\n"
+               "  <module path>.<unit>  the exported transformation unit "
+               "to run\n"
+               "  <terminal graph>  file name of the resulting graph\n",
+               stdout);
+    std::fflush(stdout);
     return 0;
   }
   // Keys typed from now on count, also those typed while the program loads.

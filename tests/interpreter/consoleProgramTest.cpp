@@ -387,20 +387,29 @@ TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
   }
 }
 
-TEST_F(consoleProgramTest, AWrongNumberOfArgumentsIsRefused) {
+TEST_F(consoleProgramTest, FewerThanThreeArgumentsAreRefused) {
+  const std::string usage =
+      "Usage: ZELTOcpu <initial graph> <module path>.<unit> <terminal graph>\n";
   for (const std::vector<std::string>& args :
-       {std::vector<std::string>{}, {"start", "run.Main"},
-        {"start", "run.Main", "result", "extra"}}) {
+       {std::vector<std::string>{}, {"start"}, {"start", "run.Main"}}) {
     const result r = run(args);
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err.rfind("Usage: ZELTOcpu <initial graph> "
-                          "<module path>.<unit> <terminal graph>\n",
-                          0),
-              0u)
-        << r.err;
+    // Like everything the program writes, the usage goes to standard output.
+    EXPECT_EQ(r.out.rfind(usage, 0), 0u) << r.out;
+    EXPECT_EQ(r.err, "");
     EXPECT_FALSE(exists("result"));
   }
+}
+
+TEST_F(consoleProgramTest, ArgumentsBeyondTheThirdAreNotUsed) {
+  const result r = run({"start", "run.Main", "result", "extra", "more"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  expectLines(linesOf(r.out),
+              join(banner, {"RUNNING 'Main'...", "READY 'Main'...<time> seconds."},
+                   saved),
+              r.out);
+  EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  EXPECT_FALSE(exists("extra"));
 }
 
 TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
