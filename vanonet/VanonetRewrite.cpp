@@ -316,8 +316,10 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
   if (m_neighbours.isEmpty()) notify(listener, eventRewriteStep, nullptr, nullptr);
 
   // Right-hand vertices: the kept ones take label and attributes, the
-  // others are made. A right-hand vertex's identity is its position in the
-  // right-hand vertex list, counted from 1, as the rule class numbers it.
+  // others are made. The "__ID__" mark of a made vertex holds the identity
+  // of its right-hand vertex: the position in the right-hand vertex list,
+  // counted from 1. The made vertices are found again through m_madeFor,
+  // by the right-hand vertex itself, as the reference table names it.
   std::int32_t identity = 0;
   for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
        n = n->next) {
