@@ -99,19 +99,30 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   const textString found =
       zeltoFindFileInPath(dottedToFileName(path) + ".mod", modulePathVariable);
   if (found.length() == 0) return nullptr;
+  // A file being read already was not found by its declared name, which
+  // differs from the name it is looked up by: reading it again inside itself
+  // would repeat the same lookups without end. This lookup fails instead.
+  for (textString* parsing = m_parsing.first(); parsing;
+       parsing = m_parsing.next()) {
+    if (*parsing == found) return nullptr;
+  }
 
   // Registered before the parse, so modules that use this one, and its own
   // dotted unit names, find it while it is read.
   zeltoModule* module = new zeltoModule();
   m_modules.insertFront(module);
+  m_parsing.push(found);
   int parsed = 0;
   try {
     parsed = module->parseModuleFile(found);
   } catch (...) {
+    m_parsing.pop();
     unregister(module);
     m_retiredModules.insertFront(module);
     throw;
   }
+  // Modules read on this one's behalf have finished before it.
+  m_parsing.pop();
   if (parsed) {
     m_modified = 1;
     return module;

@@ -61,7 +61,10 @@ public:
   // Finds the module file along zeltoModules and parses it. The module is
   // registered before it is parsed, so modules that use each other find it;
   // when the parse fails it is taken out again (the parser has reported
-  // why) and null is returned. No file: null without a message.
+  // why) and null is returned. No file: null without a message. A file
+  // whose parse is under way is not parsed again inside it (its module was
+  // not found by the name looked up, so each nested parse would look it up
+  // again without end): null without a message.
   zeltoModule* loadModule(const textString& path);
 
   // The unit named by a qualified name (module path, ".", unit name), among
@@ -125,6 +128,8 @@ private:
   // behalf. They are no longer registered, but those other modules may
   // refer to their units, so they live until clear().
   lxList<zeltoModule*> m_retiredModules;
+  // The files of the modules being parsed, innermost first.
+  lxList<textString> m_parsing;
 };
 
 // The one registry of this deliverable, built by static initialisation.

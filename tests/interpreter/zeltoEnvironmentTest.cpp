@@ -289,6 +289,39 @@ TEST_F(environmentTest, AModuleDeclaredUnderAnotherNameIsParsedAtEveryLookup) {
   EXPECT_EQ(zeltoGlobalEnvironment.findModule("other"), second);
 }
 
+TEST_F(environmentTest, AModuleFileIsNotReadAgainWhileItIsRead) {
+  // Each module is declared under a name other than its file's, so looking
+  // the file name up inside it cannot find it: that lookup fails instead of
+  // reading the file inside itself without end.
+  const std::string unit =
+      " exports transformation unit A realized by transformation unit A "
+      "initial : body : apply once inc terminal : end end.";
+  write("selfish.mod", "module other graph class : Fake uses selfish;" + unit);
+  write("loop.mod", "module other graph class : Fake exports transformation unit A "
+                    "realized by transformation unit A initial : body : apply once "
+                    "loop.A terminal : end end.");
+  write("ying.mod", "module one graph class : Fake uses yang;" + unit);
+  write("yang.mod", "module two graph class : Fake uses ying;" + unit);
+  const std::vector<std::pair<const char*, std::vector<std::string>>> cases = {
+      {"selfish", {"Module '" + found("selfish.mod") + "' contains errors!!!"}},
+      {"loop",
+       {"Unit or rule 'loop.A' not found!!!",
+        "Module '" + found("loop.mod") + "' contains errors!!!"}},
+      {"ying",
+       {"Module '" + found("yang.mod") + "' contains errors!!!",
+        "Module '" + found("ying.mod") + "' contains errors!!!"}},
+  };
+  for (const auto& [name, messages] : cases) {
+    // A second lookup reads the file again, with the same result.
+    for (int lookup = 0; lookup < 2; ++lookup) {
+      zeltoTestMessages.clear();
+      EXPECT_EQ(zeltoGlobalEnvironment.findModule(name), nullptr) << name;
+      EXPECT_EQ(lines(), messages) << name;
+      EXPECT_EQ(zeltoGlobalEnvironment.modules().count(), 0) << name;
+    }
+  }
+}
+
 TEST_F(environmentTest, FindsUnitsByQualifiedNames) {
   zeltoUnit* grow = zeltoGlobalEnvironment.findExportedUnit("lib.shapes.Grow", "");
   ASSERT_NE(grow, nullptr);
