@@ -49,7 +49,7 @@ const char* const graphClassName = "Vanonet";
 
 // 1 when the label equals an entry of the list.
 bool listed(const textString& label, const lxList<textString>& labels) {
-  // The list is walked without its cursor, so evaluation leaves the
+  // The walk puts the list's cursor back, so evaluation leaves the
   // condition as it was.
   lxList<textString>& list = const_cast<lxList<textString>&>(labels);
   const auto saved = list.getCursor();
