@@ -10,165 +10,26 @@
 // "real name = N", "string name = "text"" and "vector name = (N N ...)".
 
 #include "Vanonet.h"
+#include "VanonetTextFormat.h"
 
 #include "lxAttribute.h"
 #include "messageStream.h"
 #include "vector.h"
 
 #include <algorithm>
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <locale.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
 #include <unordered_set>
+
+using vanonetText::appendInteger;
+using vanonetText::toInteger;
+using vanonetText::toReal;
 
 namespace {
 
 // Token codes of the graph format that the actions look at.
 constexpr int trueCode = 4;
 constexpr int falseCode = 5;
-
-// The C library's atoi of a number token (an optional "-", digits, an
-// optional "." and digits): the digits before the "." read as a decimal
-// integer. A value beyond the 32-bit range gives the nearest end of it
-// instead of an undefined result.
-std::int32_t toInteger(const std::string& text) {
-  const char* p = text.c_str();
-  while (*p == ' ' || *p == '\t' || *p == '\n' || *p == '\r' || *p == '\f' ||
-         *p == '\v')
-    ++p;
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) break;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
-// The C locale, so that numbers read and write the same whatever locale a
-// host program has set.
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return locale;
-}
-
-// The C library's atof of a number token.
-double toReal(const std::string& text) {
-  return strtod_l(text.c_str(), nullptr, cLocale());
-}
-
-// Appends a real in a form the number token of the format accepts (an
-// optional "-", digits, an optional "." and digits; no exponent) that reads
-// back as the same double. What "%g" writes is kept when it has no exponent
-// and reads back exactly (0.5, 2.25, 100, -3); other values are written in
-// the shortest plain decimal form that reads back exactly. false for a value
-// that has no such form (not a number, or infinite).
-bool appendReal(std::string& out, double value) {
-  if (!std::isfinite(value)) return false;
-  char shortForm[32];
-  auto general = std::to_chars(shortForm, shortForm + sizeof shortForm, value,
-                               std::chars_format::general, 6);
-  if (general.ec == std::errc()) {
-    *general.ptr = 0;
-    if (std::memchr(shortForm, 'e', static_cast<std::size_t>(general.ptr - shortForm)) == nullptr &&
-        strtod_l(shortForm, nullptr, cLocale()) == value) {
-      out.append(shortForm, general.ptr);
-      return true;
-    }
-  }
-  // At most 309 integer digits, or "0." and 324 decimals, and a sign.
-  char plain[400];
-  auto fixed = std::to_chars(plain, plain + sizeof plain, value,
-                             std::chars_format::fixed);
-  if (fixed.ec != std::errc()) return false;
-  out.append(plain, fixed.ptr);
-  return true;
-}
-
-void appendInteger(std::string& out, long long value) {
-  char digits[24];
-  auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, r.ptr);
-}
-
-void appendText(std::string& out, const textString& s) {
-  if (s.length() > 0) out.append(s.text(), static_cast<std::size_t>(s.length()));
-}
-
-// 1 for the internal names "__*__", which are never written.
-bool isHidden(const textString& name) {
-  return name.length() >= 4 && name.at(0) == '_' && name.at(1) == '_' &&
-         name.matches(textString("__*__"));
-}
-
-// Appends the attribute lines of an element; false when a value cannot be
-// written so that it reads back.
-bool appendAttributes(std::string& out, lxElement& element) {
-  lxList<lxAttribute*>& attributes = element.attributes();
-  for (lxAttribute** p = attributes.first(); p; p = attributes.next()) {
-    lxAttribute* a = *p;
-    if (isHidden(a->name())) continue;
-    switch (a->getType()) {
-      case lxBooleanType:
-        out += "\t\tboolean ";
-        appendText(out, a->name());
-        out += static_cast<lxBooleanAttribute*>(a)->value() == 1 ? " = true\n"
-                                                                  : " = false\n";
-        break;
-      case lxIntegerType:
-        out += "\t\tinteger ";
-        appendText(out, a->name());
-        out += " = ";
-        appendInteger(out, static_cast<lxIntegerAttribute*>(a)->value());
-        out += '\n';
-        break;
-      case lxRealType:
-        out += "\t\treal ";
-        appendText(out, a->name());
-        out += " = ";
-        if (!appendReal(out, static_cast<lxRealAttribute*>(a)->value()))
-          return false;
-        out += '\n';
-        break;
-      case lxStringType:
-        out += "\t\tstring ";
-        appendText(out, a->name());
-        out += " = \"";
-        appendText(out, static_cast<lxStringAttribute*>(a)->value());
-        out += "\"\n";
-        break;
-      case lxVectorType: {
-        const vector<double>& v = static_cast<lxVectorAttribute*>(a)->value();
-        // A vector without components has no form that reads back.
-        if (v.size() <= 0) return false;
-        out += "\t\tvector ";
-        appendText(out, a->name());
-        out += " = (";
-        for (int i = 0; i < v.size(); ++i) {
-          if (i > 0) out += ' ';
-          if (!appendReal(out, v[i])) return false;
-        }
-        out += ")\n";
-        break;
-      }
-      default:
-        // An attribute of no kind has no clause in the format.
-        break;
-    }
-  }
-  return true;
-}
 
 // An element holding this many attributes has its names looked up in a hash
 // set while it is read.
@@ -177,27 +38,6 @@ constexpr int manyAttributes = 16;
 std::string nameKey(const textString& name) {
   return name.length() > 0 ? std::string(name.text(), static_cast<std::size_t>(name.length()))
                            : std::string();
-}
-
-// 1 plus the number of line feeds among the first count bytes of the file;
-// 1 when it cannot be read.
-int lineAt(const char* fileName, long count) {
-  std::FILE* f = std::fopen(fileName, "rb");
-  if (f == nullptr) return 1;
-  int line = 1;
-  char block[65536];
-  while (count > 0) {
-    std::size_t want = count < static_cast<long>(sizeof block)
-                           ? static_cast<std::size_t>(count)
-                           : sizeof block;
-    std::size_t got = std::fread(block, 1, want, f);
-    if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i)
-      if (block[i] == '\n') ++line;
-    count -= static_cast<long>(got);
-  }
-  std::fclose(f);
-  return line;
 }
 
 }  // namespace
@@ -233,25 +73,7 @@ int Vanonet::load(const textString& fileName) {
 
 void Vanonet::reportReadError(const textString& fileName, int position,
                               const char* context) {
-  int line = position >= 0 ? lineAt(fileName.text() != nullptr ? fileName.text() : "",
-                                    position)
-                           : m_stopLine;
-  std::string dump;
-  if (position >= 0)
-    for (const char* c = context; *c; ++c) {
-      if (*c == '\n')
-        dump += "\\n";
-      else if (*c == '\t')
-        dump += "\\t";
-      else if (*c == '\r')
-        dump += "\\r";
-      else
-        dump += *c;
-    }
-  if (zeltoMessages == nullptr) return;
-  *zeltoMessages << "File '" << fileName << "' contains errors near position "
-                 << position << " in line " << line << '\n';
-  *zeltoMessages << "Dump '" << dump.c_str() << "' !!!" << '\n';
+  vanonetText::reportReadError(fileName, position, m_stopLine, context);
 }
 
 // An action that stops the read remembers the line the reading had reached,
@@ -374,14 +196,9 @@ int Vanonet::action(int n) {
       if (!m_vectorValues.append(toReal(t0->text))) return stopReading();
       return 1;
     case 9: {  // the vector's ")"
-      const std::int32_t size = m_vectorValues.count();
-      if (size <= 0) return stopReading();
-      vector<double> value(size);
-      int i = 0;
-      for (double* c = m_vectorValues.first(); c; c = m_vectorValues.next())
-        value[i++] = *c;
-      m_vectorValues.clear();
-      return addReadAttribute(new lxVectorAttribute(m_vectorName, value));
+      if (m_vectorValues.count() <= 0) return stopReading();
+      return addReadAttribute(new lxVectorAttribute(
+          m_vectorName, vanonetText::takeComponents(m_vectorValues)));
     }
     case 10: {  // edge S -> T
       const exprToken* t2 = token(2);
@@ -440,12 +257,7 @@ int Vanonet::save(const textString& fileName) {
     out += "\n\tvertex ";
     appendInteger(out, number);
     out += " {\n";
-    if (v->label().length() > 0) {
-      out += "\t\tlabel ";
-      appendText(out, v->label());
-      out += '\n';
-    }
-    if (!appendAttributes(out, *v)) return 0;
+    if (!vanonetText::appendElementLines(out, *v, "\t\t", false)) return 0;
     out += "\t}\n";
   }
   out += '\n';
@@ -463,29 +275,11 @@ int Vanonet::save(const textString& fileName) {
     out += '\n';
     if (e->label().length() > 0 || e->attributes().count() > 0) {
       out += "\t{\n";
-      if (e->label().length() > 0) {
-        out += "\t\tlabel ";
-        appendText(out, e->label());
-        out += '\n';
-      }
-      if (!appendAttributes(out, *e)) return 0;
+      if (!vanonetText::appendElementLines(out, *e, "\t\t", false)) return 0;
       out += "\t}\n";
     }
   }
   out += "}\n";
 
-  std::FILE* f = std::fopen(fileName.text(), "w");
-  if (f == nullptr) return 0;
-  bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  written = std::fflush(f) == 0 && written;
-  written = std::ferror(f) == 0 && written;
-  struct stat info;
-  const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
-  written = std::fclose(f) == 0 && written;
-  if (!written) {
-    // A file that was only partly written is not left behind.
-    if (regular) std::remove(fileName.text());
-    return 0;
-  }
-  return 1;
+  return vanonetText::writeTextFile(fileName, out) ? 1 : 0;
 }

@@ -15,21 +15,19 @@
 // expressions between "[" and "]" on the right-hand side.
 
 #include "VanonetRule.h"
+#include "VanonetTextFormat.h"
 
 #include "lxAttribute.h"
 #include "messageStream.h"
 #include "vector.h"
 
-#include <charconv>
-#include <climits>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <locale.h>
 #include <memory>
 #include <string>
-#include <sys/stat.h>
+
+using vanonetText::appendInteger;
+using vanonetText::appendText;
+using vanonetText::toInteger;
+using vanonetText::toReal;
 
 namespace {
 
@@ -38,37 +36,6 @@ constexpr int vertexCode = 2;
 constexpr int trueCode = 4;
 constexpr int expressionCode = 23;
 constexpr int referenceCode = 25;
-
-// The C library's atoi of a number token (an optional "-", digits, an
-// optional "." and digits): the digits before the "." read as a decimal
-// integer. A value beyond the 32-bit range gives the nearest end of it
-// instead of an undefined result.
-std::int32_t toInteger(const std::string& text) {
-  const char* p = text.c_str();
-  bool negative = false;
-  if (*p == '-' || *p == '+') negative = *p++ == '-';
-  long long value = 0;
-  for (; *p >= '0' && *p <= '9'; ++p) {
-    value = value * 10 + (*p - '0');
-    if (value > static_cast<long long>(INT_MAX) + 1) break;
-  }
-  if (negative) value = -value;
-  if (value > INT_MAX) return INT_MAX;
-  if (value < INT_MIN) return INT_MIN;
-  return static_cast<std::int32_t>(value);
-}
-
-// The C locale, so that numbers read and write the same whatever locale a
-// host program has set.
-locale_t cLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t{});
-  return locale;
-}
-
-// The C library's atof of a number token.
-double toReal(const std::string& text) {
-  return strtod_l(text.c_str(), nullptr, cLocale());
-}
 
 textString toText(const std::string& text) { return textString(text.c_str()); }
 
@@ -94,147 +61,6 @@ Element* firstNumbered(const std::unordered_map<std::int32_t, Element*>& numbers
 
 void writeLine(const char* text) {
   if (zeltoMessages != nullptr) *zeltoMessages << text << '\n';
-}
-
-// Appends a real as the graph format writes it: what "%g" writes when that
-// has no exponent and reads back exactly (0.5, 2.25, 100, -3), otherwise the
-// shortest plain decimal that reads back exactly, so that every finite
-// value reads back as the number token admits no exponent. false for a
-// value that has no such form (not a number, or infinite).
-bool appendReal(std::string& out, double value) {
-  if (!std::isfinite(value)) return false;
-  char shortForm[32];
-  auto general = std::to_chars(shortForm, shortForm + sizeof shortForm, value,
-                               std::chars_format::general, 6);
-  if (general.ec == std::errc()) {
-    *general.ptr = 0;
-    if (std::memchr(shortForm, 'e',
-                    static_cast<std::size_t>(general.ptr - shortForm)) == nullptr &&
-        strtod_l(shortForm, nullptr, cLocale()) == value) {
-      out.append(shortForm, general.ptr);
-      return true;
-    }
-  }
-  // At most 309 integer digits, or "0." and 324 decimals, and a sign.
-  char plain[400];
-  auto fixed = std::to_chars(plain, plain + sizeof plain, value,
-                             std::chars_format::fixed);
-  if (fixed.ec != std::errc()) return false;
-  out.append(plain, fixed.ptr);
-  return true;
-}
-
-void appendInteger(std::string& out, long long value) {
-  char digits[24];
-  auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, r.ptr);
-}
-
-void appendText(std::string& out, const textString& s) {
-  if (s.length() > 0) out.append(s.text(), static_cast<std::size_t>(s.length()));
-}
-
-// 1 for the internal names "__*__", which are never written.
-bool isHidden(const textString& name) {
-  return name.length() >= 4 && name.at(0) == '_' && name.at(1) == '_' &&
-         name.matches(textString("__*__"));
-}
-
-// " = [expression]" for an attribute that carries one.
-void appendExpression(std::string& out, const lxAttribute& a) {
-  out += " = [";
-  appendText(out, a.expression());
-  out += "]\n";
-}
-
-// Appends the attribute lines of a rule element; false when a value cannot
-// be written so that it reads back.
-bool appendAttributes(std::string& out, lxElement& element) {
-  lxList<lxAttribute*>& attributes = element.attributes();
-  auto* saved = attributes.getCursor();
-  bool written = true;
-  for (lxAttribute** p = attributes.first(); p && written; p = attributes.next()) {
-    lxAttribute* a = *p;
-    if (isHidden(a->name())) continue;
-    if (auto* b = dynamic_cast<lxBooleanAttribute*>(a)) {
-      out += "\t\t\tboolean ";
-      appendText(out, a->name());
-      if (a->hasExpression())
-        appendExpression(out, *a);
-      else
-        out += b->value() == 1 ? " = true\n" : " = false\n";
-    } else if (auto* i = dynamic_cast<lxIntegerAttribute*>(a)) {
-      out += "\t\t\tinteger ";
-      appendText(out, a->name());
-      if (a->hasExpression()) {
-        appendExpression(out, *a);
-      } else {
-        out += " = ";
-        appendInteger(out, i->value());
-        out += '\n';
-      }
-    } else if (auto* r = dynamic_cast<lxRealAttribute*>(a)) {
-      out += "\t\t\treal ";
-      appendText(out, a->name());
-      if (a->hasExpression()) {
-        appendExpression(out, *a);
-      } else {
-        out += " = ";
-        written = appendReal(out, r->value());
-        out += '\n';
-      }
-    } else if (auto* s = dynamic_cast<lxStringAttribute*>(a)) {
-      out += "\t\t\tstring ";
-      appendText(out, a->name());
-      if (a->hasExpression()) {
-        appendExpression(out, *a);
-      } else {
-        out += " = \"";
-        appendText(out, s->value());
-        out += "\"\n";
-      }
-    } else if (auto* v = dynamic_cast<lxVectorAttribute*>(a)) {
-      // A vector holds no expression; one without components has no form
-      // that reads back.
-      const vector<double>& value = v->value();
-      if (value.size() <= 0) {
-        written = false;
-        break;
-      }
-      out += "\t\t\tvector ";
-      appendText(out, a->name());
-      out += " = (";
-      for (int k = 0; k < value.size() && written; ++k) {
-        if (k > 0) out += ' ';
-        written = appendReal(out, value[k]);
-      }
-      out += ")\n";
-    }
-    // An attribute of no kind has no clause in the format.
-  }
-  attributes.setCursor(saved);
-  return written;
-}
-
-// 1 plus the number of line feeds among the first count bytes of the file;
-// 1 when it cannot be read.
-int lineAt(const char* fileName, long count) {
-  std::FILE* f = std::fopen(fileName, "rb");
-  if (f == nullptr) return 1;
-  int line = 1;
-  char block[65536];
-  while (count > 0) {
-    std::size_t want = count < static_cast<long>(sizeof block)
-                           ? static_cast<std::size_t>(count)
-                           : sizeof block;
-    std::size_t got = std::fread(block, 1, want, f);
-    if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i)
-      if (block[i] == '\n') ++line;
-    count -= static_cast<long>(got);
-  }
-  std::fclose(f);
-  return line;
 }
 
 }  // namespace
@@ -291,26 +117,7 @@ void VanonetRule::emptyRule() {
 
 void VanonetRule::reportReadError(const textString& fileName, int position,
                                   const char* context) {
-  const int line =
-      position >= 0
-          ? lineAt(fileName.text() != nullptr ? fileName.text() : "", position)
-          : m_stopLine;
-  std::string dump;
-  if (position >= 0)
-    for (const char* c = context; *c; ++c) {
-      if (*c == '\n')
-        dump += "\\n";
-      else if (*c == '\t')
-        dump += "\\t";
-      else if (*c == '\r')
-        dump += "\\r";
-      else
-        dump += *c;
-    }
-  if (zeltoMessages == nullptr) return;
-  *zeltoMessages << "File '" << fileName << "' contains errors near position "
-                 << position << " in line " << line << '\n';
-  *zeltoMessages << "Dump '" << dump.c_str() << "' !!!" << '\n';
+  vanonetText::reportReadError(fileName, position, m_stopLine, context);
 }
 
 int VanonetRule::stopReading() {
@@ -544,14 +351,9 @@ int VanonetRule::onString() {
 int VanonetRule::onVector() {
   // A vector holds at least one component: a clause with none between its
   // parentheses is refused, and with it the file.
-  const std::int32_t size = m_vectorValues.count();
-  if (size <= 0) return stopReading();
-  vector<double> value(size);
-  int i = 0;
-  for (double* c = m_vectorValues.first(); c; c = m_vectorValues.next())
-    value[i++] = *c;
-  m_vectorValues.clear();
-  return addToCurrent(new lxVectorAttribute(m_vectorName, value));
+  if (m_vectorValues.count() <= 0) return stopReading();
+  return addToCurrent(new lxVectorAttribute(
+      m_vectorName, vanonetText::takeComponents(m_vectorValues)));
 }
 
 int VanonetRule::onEdge() {
@@ -674,12 +476,7 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
     out += '\n';
     if (v->label().length() > 0 || v->attributes().count() > 0) {
       out += " \t\t{\n";
-      if (v->label().length() > 0) {
-        out += "\t\t\tlabel ";
-        appendText(out, v->label());
-        out += '\n';
-      }
-      written = appendAttributes(out, *v);
+      written = vanonetText::appendElementLines(out, *v, "\t\t\t", true);
       out += "\t\t}\n";
     }
   }
@@ -709,12 +506,7 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
     out += '\n';
     if (e->label().length() > 0 || e->attributes().count() > 0) {
       out += "\n\t\t{\n";
-      if (e->label().length() > 0) {
-        out += "\t\t\tlabel ";
-        appendText(out, e->label());
-        out += '\n';
-      }
-      written = appendAttributes(out, *e);
+      written = vanonetText::appendElementLines(out, *e, "\t\t\t", true);
       out += "\t\t}\n";
     }
   }
@@ -801,18 +593,5 @@ int VanonetRule::save(const textString& fileName) {
   }
   out += "}\n";
 
-  std::FILE* f = std::fopen(fileName.text(), "w");
-  if (f == nullptr) return 0;
-  bool written = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-  written = std::fflush(f) == 0 && written;
-  written = std::ferror(f) == 0 && written;
-  struct stat info;
-  const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
-  written = std::fclose(f) == 0 && written;
-  if (!written) {
-    // A file that was only partly written is not left behind.
-    if (regular) std::remove(fileName.text());
-    return 0;
-  }
-  return 1;
+  return vanonetText::writeTextFile(fileName, out) ? 1 : 0;
 }
