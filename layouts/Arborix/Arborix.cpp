@@ -5,17 +5,17 @@
 // over its children. Only "position" attributes that the vertices hold are
 // changed; none is created.
 
-#include "layoutFrame.h"
+#include "fixedLayout.h"
 
 #include <unordered_set>
 #include <vector>
 
-namespace {
-
-const char description[] =
+const char layoutDescription[] =
     "A tree layout algorithm!\n"
     "Can handle cyclic trees but requires exactly oneroot node\n"
     "(A node without incomming edges).";
+
+namespace {
 
 // State of one layout, empty outside it: the vertices already placed as the
 // child of some vertex, the vertices whose x has already been counted into
@@ -169,16 +169,4 @@ LAYOUT_EXPORT void lyCompleteLayout(lxGraph* graph, eventListener* listener) {
   averagedVertices.clear();
 
   layoutNotify(listener, layoutFinished, graph);
-}
-
-LAYOUT_EXPORT void lyConfigure() {}
-
-LAYOUT_EXPORT const char* lyDescription() { return description; }
-
-LAYOUT_EXPORT textString lyGraphType() { return textString("Vanonet"); }
-
-// The same complete layout; the second argument is not read.
-LAYOUT_EXPORT void lyIncrementalLayout(lxGraph* graph, void* /*unused*/,
-                                       eventListener* listener) {
-  lyCompleteLayout(graph, listener);
 }

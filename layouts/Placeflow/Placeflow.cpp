@@ -1,14 +1,14 @@
 // Placeflow: the layout of Petri nets. The tokens are kept on top of their
 // places; nothing else moves.
 
-#include "layoutFrame.h"
+#include "fixedLayout.h"
 #include "pieceLayout.h"
 
-namespace {
-
-const char description[] =
+const char layoutDescription[] =
     "A layout algorithm for petri networks.\n"
     "The token are kept on top of their corresponding places.";
+
+namespace {
 
 // The piece labels, in the order they are tested.
 const textString pieceLabels[] = {textString("token")};
@@ -17,16 +17,4 @@ const textString pieceLabels[] = {textString("token")};
 
 LAYOUT_EXPORT void lyCompleteLayout(lxGraph* graph, eventListener* listener) {
   layOutPieces(graph, listener, pieceLabels, 1);
-}
-
-LAYOUT_EXPORT void lyConfigure() {}
-
-LAYOUT_EXPORT const char* lyDescription() { return description; }
-
-LAYOUT_EXPORT textString lyGraphType() { return textString("Vanonet"); }
-
-// The same complete layout; the second argument is not read.
-LAYOUT_EXPORT void lyIncrementalLayout(lxGraph* graph, void* /*unused*/,
-                                       eventListener* listener) {
-  lyCompleteLayout(graph, listener);
 }
