@@ -455,7 +455,26 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
   appendText(out, title);
   out += "\n\t{\n";
 
+  // The rest of an element's clause: " = variable" when the element is a
+  // variable's, the line end, and the block when the element has a label or
+  // attributes. false when a value cannot be written.
   textString variable;
+  auto finishClause = [this, &out, &variable](lxElement* element,
+                                              const char* opening) {
+    if (getVariableName(element, &variable)) {
+      out += " = ";
+      appendText(out, variable);
+    }
+    out += '\n';
+    if (element->label().length() == 0 && element->attributes().count() == 0)
+      return true;
+    out += opening;
+    const bool written =
+        vanonetText::appendElementLines(out, *element, "\t\t\t", true);
+    out += "\t\t}\n";
+    return written;
+  };
+
   lxList<VanonetVertex*>& vertices = side->vertices();
   auto* savedVertex = vertices.getCursor();
   bool written = true;
@@ -469,16 +488,7 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
       out += " @ ";
       appendInteger(out, *mark);
     }
-    if (getVariableName(v, &variable)) {
-      out += " = ";
-      appendText(out, variable);
-    }
-    out += '\n';
-    if (v->label().length() > 0 || v->attributes().count() > 0) {
-      out += " \t\t{\n";
-      written = vanonetText::appendElementLines(out, *v, "\t\t\t", true);
-      out += "\t\t}\n";
-    }
+    written = finishClause(v, " \t\t{\n");
   }
   vertices.setCursor(savedVertex);
 
@@ -499,16 +509,7 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
     appendInteger(out, *s);
     out += " -> ";
     appendInteger(out, *t);
-    if (getVariableName(e, &variable)) {
-      out += " = ";
-      appendText(out, variable);
-    }
-    out += '\n';
-    if (e->label().length() > 0 || e->attributes().count() > 0) {
-      out += "\n\t\t{\n";
-      written = vanonetText::appendElementLines(out, *e, "\t\t\t", true);
-      out += "\t\t}\n";
-    }
+    written = finishClause(e, "\n\t\t{\n");
   }
   edges.setCursor(savedEdge);
   out += "\t}\n";
