@@ -16,7 +16,6 @@
 #include <elf.h>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace {
@@ -24,9 +23,10 @@ namespace {
 // The names that the file's dynamic symbol table defines with default
 // visibility: what a program that loads the library can bind.
 std::vector<std::string> exportedNames(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   std::vector<std::string> names;
   if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
   const char* base = bytes.data();
