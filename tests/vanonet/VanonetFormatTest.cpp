@@ -2,6 +2,7 @@
 
 #include "lxAttribute.h"
 #include "recordingMessageStream.h"
+#include "temporaryFilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -20,42 +21,14 @@
 
 namespace {
 
-class VanonetFormat : public ::testing::Test {
+class VanonetFormat : public temporaryFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vanonetFormatXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    zeltoTestMessages.clear();
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + m_dir + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
-  std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-  std::string write(const std::string& name, const std::string& text) {
-    std::ofstream out(path(name), std::ios::binary);
-    out << text;
-    return path(name);
-  }
-
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  VanonetFormat() : temporaryFilesTest("vanonetFormat") {}
 
   // Loads the text into g; the result of load.
   int loadText(Vanonet& g, const std::string& text) {
     return g.load(textString(write("in.graph", text).c_str()));
   }
-
-  std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
-
-  std::string m_dir;
 };
 
 // ---------------------------------------------------------------------------

@@ -7,15 +7,12 @@
 #include "VanonetRule.h"
 #include "lxAttribute.h"
 #include "recordingMessageStream.h"
+#include "temporaryFilesTestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
 #include <sstream>
 #include <string>
-#include <unistd.h>
-#include <vector>
 
 namespace ruleTest {
 
@@ -115,43 +112,15 @@ inline std::string describe(VanonetRule& rule) {
   return out;
 }
 
-class RuleFiles : public ::testing::Test {
+class RuleFiles : public temporaryFilesTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/vanonetRuleXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    m_dir = pattern;
-    zeltoTestMessages.clear();
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + m_dir + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
-
-  std::string path(const std::string& name) const { return m_dir + "/" + name; }
-
-  std::string write(const std::string& name, const std::string& text) {
-    std::ofstream out(path(name), std::ios::binary);
-    out << text;
-    return path(name);
-  }
-
-  static std::string read(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
+  RuleFiles() : temporaryFilesTest("vanonetRule") {}
 
   // Loads the text into the rule; the result of load.
   int loadText(VanonetRule& rule, const std::string& text,
                const std::string& name = "in.rule") {
     return rule.load(textString(write(name, text).c_str()));
   }
-
-  std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
-
-  std::string m_dir;
 };
 
 }  // namespace ruleTest

@@ -1,0 +1,59 @@
+#ifndef TEMPORARY_FILES_TEST_SUPPORT_H
+#define TEMPORARY_FILES_TEST_SUPPORT_H
+
+// A fixture for the tests that read and write files: a temporary directory
+// of the test's own, removed after it, and the message lines recorded while
+// the test runs.
+
+#include "recordingMessageStream.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class temporaryFilesTest : public ::testing::Test {
+ protected:
+  // prefix begins the name of the directory made in /tmp.
+  explicit temporaryFilesTest(const char* prefix) : m_prefix(prefix) {}
+
+  void SetUp() override {
+    std::string pattern = "/tmp/" + m_prefix + "XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    m_dir = pattern;
+    zeltoTestMessages.clear();
+  }
+  void TearDown() override {
+    std::string command = "rm -rf '" + m_dir + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+  }
+
+  std::string path(const std::string& name) const { return m_dir + "/" + name; }
+
+  // Writes text as the file name in the directory; its path.
+  std::string write(const std::string& name, const std::string& text) {
+    std::ofstream out(path(name), std::ios::binary);
+    out << text;
+    return path(name);
+  }
+
+  static std::string read(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+  std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
+
+  std::string m_dir;
+
+ private:
+  std::string m_prefix;
+};
+
+#endif
