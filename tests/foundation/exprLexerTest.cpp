@@ -156,12 +156,12 @@ TEST(exprLexer, HistoryIsNewestFirstAndEmptiedByAttach) {
 TEST(exprLexer, HistoryKeepsTheMostRecentTokensOfALongInput) {
   scanning s(words);
   std::string text;
-  for (int i = 0; i < 1000; ++i) text += "t" + std::to_string(i) + " ";
+  for (int i = 0; i < 1000; ++i) text.append("t").append(std::to_string(i)).append(" ");
   s.over(text);
   for (int i = 0; i < 1000; ++i) ASSERT_TRUE(s.lexer.matchTokenClass("ID"));
   EXPECT_EQ(s.lexer.token(0)->text, "t999");
   const int last = exprLexer::historySize - 1;
-  EXPECT_EQ(s.lexer.token(last)->text, "t" + std::to_string(999 - last));
+  EXPECT_EQ(s.lexer.token(last)->text, std::string("t").append(std::to_string(999 - last)));
   EXPECT_EQ(s.lexer.token(last + 1), nullptr);
 }
 
