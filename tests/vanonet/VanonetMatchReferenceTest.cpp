@@ -8,6 +8,7 @@
 #include "VanonetMatchTestSupport.h"
 #include "lxRule.h"
 
+#include <algorithm>
 #include <random>
 
 namespace {
@@ -23,9 +24,12 @@ T* element(std::uintptr_t r) {
 
 class plainSearch {
  public:
+  // With a rule: the main search. Without one: the enumerating search,
+  // collecting every occurrence into all when it is given, else stopping at
+  // the first; exact compares labels without the wildcard.
   plainSearch(Vanonet& host, Vanonet& pattern, lxMorphism& match, VanonetRule* rule,
-              std::vector<std::string>* all)
-      : m_host(host), m_match(match), m_rule(rule), m_all(all) {
+              std::vector<std::string>* all, bool exact = false)
+      : m_host(host), m_match(match), m_rule(rule), m_all(all), m_exact(exact) {
     for (VanonetVertex** v = pattern.vertices().first(); v; v = pattern.vertices().next())
       m_vertices.push_back(*v);
     for (VanonetEdge** e = pattern.edges().first(); e; e = pattern.edges().next())
@@ -34,7 +38,7 @@ class plainSearch {
 
   int vertices(std::size_t i) {
     if (i == m_vertices.size()) {
-      if (m_all ? greedyEdges() : edges(0)) return 1;
+      if (m_rule ? edges(0) : greedyEdges()) return 1;
       m_match.clearEdgePairs();
       return 0;
     }
@@ -45,7 +49,7 @@ class plainSearch {
       if (h->outDegree() < p->outDegree()) continue;
       if (h->inDegree() < p->inDegree()) continue;
       if (m_match.vertexByTarget(ref(h))) continue;
-      if (!(str(p->label()) == "*") && !(p->label() == h->label())) continue;
+      if ((m_exact || !(str(p->label()) == "*")) && !(p->label() == h->label())) continue;
       if (i > 0 && !adjacent(p, h)) continue;
       m_match.putVertexPair(ref(p), ref(h));
       auto saved = list.getCursor();
@@ -121,10 +125,12 @@ class plainSearch {
             break;
           }
         if (!e) return 0;
-        if (!(str((*f)->label()) == "*") && !((*f)->label() == e->label())) return 0;
+        if ((m_exact || !(str((*f)->label()) == "*")) && !((*f)->label() == e->label()))
+          return 0;
         m_match.addEdgePair(ref(*f), ref(e));
       }
     }
+    if (m_all == nullptr) return 1;
     m_all->push_back(matchText(m_match));
     return 0;
   }
@@ -133,6 +139,7 @@ class plainSearch {
   lxMorphism& m_match;
   VanonetRule* m_rule;
   std::vector<std::string>* m_all;
+  bool m_exact;
   std::vector<VanonetVertex*> m_vertices;
   std::vector<VanonetEdge*> m_edges;
 };
@@ -164,7 +171,7 @@ std::unique_ptr<VanonetRule> randomRule(std::mt19937& random) {
   auto* left = new Vanonet;
   auto* right = new Vanonet;
   auto* interface = new lxMorphism;
-  const int n = 1 + static_cast<int>(random() % 3);
+  const int n = 1 + static_cast<int>(random() % 4);
   std::vector<VanonetVertex*> vs;
   for (int i = 1; i <= n; ++i) {
     VanonetVertex* v = left->addVertex();
@@ -173,7 +180,7 @@ std::unique_ptr<VanonetRule> randomRule(std::mt19937& random) {
     vs.push_back(v);
     if (random() % 2) interface->addVertexPair(ref(v), ref(right->addVertex()));
   }
-  const int m = static_cast<int>(random() % 4);
+  const int m = static_cast<int>(random() % 5);
   for (int j = 1; j <= m; ++j) {
     VanonetEdge* e = left->addEdge(vs[random() % vs.size()], vs[random() % vs.size()]);
     e->setLabel(textString(pick(random, {"", "x", "*", "*"})));
@@ -199,7 +206,7 @@ TEST(VanonetMatchReference, SameOccurrencesInTheSameOrder) {
     std::vector<std::string> expected;
     {
       lxMorphism m;
-      plainSearch(*g, *r->leftGraph(), m, r.get(), &expected).vertices(0);
+      plainSearch(*g, *r->leftGraph(), m, nullptr, &expected).vertices(0);
     }
     std::vector<std::string> actual;
     lxList<lxMorphism> all = g->findAllMatches(r->leftGraph());
@@ -220,6 +227,113 @@ TEST(VanonetMatchReference, SameOccurrencesInTheSameOrder) {
   EXPECT_GT(occurrences, 400);
   EXPECT_GT(found, 50);
   EXPECT_LT(found, 400);
+}
+
+// The vertex order a completion starts from: the paired vertices in front,
+// in the reverse of their order, then the others in theirs.
+std::vector<VanonetVertex*> completionOrder(Vanonet& left, lxMorphism& given) {
+  std::vector<VanonetVertex*> paired;
+  std::vector<VanonetVertex*> others;
+  for (VanonetVertex** v = left.vertices().first(); v; v = left.vertices().next())
+    (given.findVertex(ref(*v)) ? paired : others).push_back(*v);
+  std::vector<VanonetVertex*> order(paired.rbegin(), paired.rend());
+  order.insert(order.end(), others.begin(), others.end());
+  return order;
+}
+
+std::vector<VanonetVertex*> vertexList(Vanonet& g) {
+  std::vector<VanonetVertex*> out;
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+    out.push_back(*v);
+  return out;
+}
+
+// A copy of g with its vertices and edges listed in another order, and now
+// and then one label changed or one edge turned round.
+std::unique_ptr<Vanonet> permutedCopy(Vanonet& g, std::mt19937& random) {
+  std::vector<VanonetVertex*> vs = vertexList(g);
+  std::vector<VanonetEdge*> es;
+  for (VanonetEdge** e = g.edges().first(); e; e = g.edges().next()) es.push_back(*e);
+  std::shuffle(vs.begin(), vs.end(), random);
+  std::shuffle(es.begin(), es.end(), random);
+  auto copy = std::make_unique<Vanonet>();
+  std::vector<std::pair<VanonetVertex*, VanonetVertex*>> copies;
+  for (VanonetVertex* v : vs) {
+    VanonetVertex* w = copy->addVertex();
+    w->setLabel(v->label());
+    w->addAttribute(new lxIntegerAttribute(textString("k"), intAttribute(v, "n")));
+    copies.emplace_back(v, w);
+  }
+  auto copyOf = [&](VanonetVertex* v) {
+    for (auto& c : copies)
+      if (c.first == v) return c.second;
+    return static_cast<VanonetVertex*>(nullptr);
+  };
+  const int change = static_cast<int>(random() % 6);
+  for (std::size_t j = 0; j < es.size(); ++j) {
+    VanonetEdge* e = es[j];
+    const bool turn = change == 1 && j == 0;
+    VanonetEdge* f = turn ? copy->addEdge(copyOf(e->target()), copyOf(e->source()))
+                          : copy->addEdge(copyOf(e->source()), copyOf(e->target()));
+    f->setLabel(e->label());
+    f->addAttribute(new lxIntegerAttribute(textString("k"), intAttribute(e, "n")));
+  }
+  if (change == 2) (*copy->vertices().first())->setLabel(textString("*"));
+  if (change == 3) (*copy->vertices().last())->setLabel(textString("a"));
+  if (change == 4 && copy->edgeCount() > 0)
+    (*copy->edges().first())->setLabel(textString("*"));
+  return copy;
+}
+
+TEST(VanonetMatchReference, CompletionIsomorphismAndSubgraphs) {
+  std::mt19937 random(4711);
+  int completed = 0;
+  int isomorphic = 0;
+  int subgraphs = 0;
+  for (int round = 0; round < 300; ++round) {
+    auto g = randomHost(random);
+    auto r = randomRule(random);
+    Vanonet& left = *r->leftGraph();
+
+    // completeMatch from one or two given pairs of left-hand and host
+    // vertices picked at random.
+    std::vector<VanonetVertex*> ls = vertexList(left);
+    std::vector<VanonetVertex*> hs = vertexList(*g);
+    std::shuffle(ls.begin(), ls.end(), random);
+    std::shuffle(hs.begin(), hs.end(), random);
+    const std::size_t given = ls.size() > 1 && random() % 2 ? 2 : 1;
+    lxMorphism mine;
+    for (std::size_t i = 0; i < given; ++i) mine.putVertexPair(ref(ls[i]), ref(hs[i]));
+    lxMorphism theirs(mine);
+    const std::vector<VanonetVertex*> order = completionOrder(left, mine);
+    const int result = g->completeMatch(r.get(), &mine);
+    ASSERT_EQ(vertexList(left), order) << "round " << round;
+    const int plain = plainSearch(*g, left, theirs, r.get(), nullptr).vertices(given);
+    ASSERT_EQ(result, plain) << "round " << round;
+    ASSERT_EQ(matchText(mine), matchText(theirs)) << "round " << round;
+    completed += result;
+
+    // matchSubgraph with the left-hand side as the pattern.
+    lxMorphism sub;
+    const int subResult = g->matchSubgraph(&left, &sub);
+    lxMorphism plainSub;
+    const int plainSubResult = plainSearch(*g, left, plainSub, nullptr, nullptr).vertices(0);
+    ASSERT_EQ(subResult, plainSubResult) << "round " << round;
+    ASSERT_EQ(matchText(sub), matchText(plainSub)) << "round " << round;
+    subgraphs += subResult;
+
+    // isIsomorphic with a reordered, sometimes altered copy as template.
+    auto copy = permutedCopy(*g, random);
+    lxMorphism iso;
+    const int isoPlain = plainSearch(*g, *copy, iso, nullptr, nullptr, true).vertices(0);
+    ASSERT_EQ(g->isIsomorphic(copy.get()), isoPlain) << "round " << round;
+    isomorphic += isoPlain;
+  }
+  EXPECT_GT(completed, 20);
+  EXPECT_LT(completed, 300);
+  EXPECT_GT(subgraphs, 50);
+  EXPECT_GT(isomorphic, 50);
+  EXPECT_LT(isomorphic, 300);
 }
 
 }  // namespace

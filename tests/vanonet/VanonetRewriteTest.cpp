@@ -172,6 +172,50 @@ TEST_F(VanonetRewrite, ReferencesJoinTheSurvivingNeighbours) {
   EXPECT_FALSE(anyVertexCarries(*g, "__ID__"));
 }
 
+// The host's edges in list order, as source->target:label with vertices
+// as label#n.
+std::string edgeOrder(Vanonet& g) {
+  std::string out;
+  for (VanonetEdge** e = g.edges().first(); e; e = g.edges().next())
+    out += (out.empty() ? "" : " ") + vertexText((*e)->source()) + "->" +
+           vertexText((*e)->target()) +
+           ((*e)->label().length() ? ":" + str((*e)->label()) : std::string());
+  return out;
+}
+
+TEST_F(VanonetRewrite, NewElementsAreAppendedInTheOrderOfTheRewrite) {
+  // a is deleted and referred to by c; b is kept. The edges left stay in
+  // their order; then come the right-hand edges in their order, then for
+  // the referrer the edges to the recorded targets (a's out-edges in
+  // order) and from the recorded sources (a's in-edges in order).
+  auto r = rule({"@a, b", "", "v2-1", "b, c@1, d", "2->3:r, 3->1:s"});
+  auto g = host("x, a, b, y", "1->2:p, 2->4:q, 3->2:t, 2->1:u, 1->4:v");
+  EXPECT_EQ(g->applyRule(r.get(), 0, nullptr), 0);
+  EXPECT_EQ(vertexOrder(*g), "1 3 4 -1 -1");
+  EXPECT_EQ(edgeOrder(*g),
+            "x#1->y#4:v c->d:r d->b#3:s c->y#4 c->x#1 x#1->c b#3->c");
+}
+
+TEST_F(VanonetRewrite, RecordsLeftByAFailedRewriteSilenceTheIntermediateStep) {
+  // The rewrite fails after the neighbours were collected and before they
+  // were reconnected: the records stay until the next collection, and
+  // meanwhile a rewrite sends no 2002.
+  auto failing = rule({"@a=x", "", "", "c@1 integer m = [x.label]", ""});
+  auto g = host("a, b", "1->2");
+  EXPECT_EQ(g->applyRule(failing.get(), 1, nullptr), 5);
+  auto plain = rule({"b", "", "v1-1", "w", ""});
+  recordingListener listener;
+  EXPECT_EQ(g->applyRule(plain.get(), 1, &listener), 0);
+  EXPECT_EQ(listener.codes(), "2000 2001");
+  // A successful rewrite with references empties the list again.
+  auto referring = rule({"@w", "", "", "c@1", ""});
+  EXPECT_EQ(g->applyRule(referring.get(), 1, nullptr), 0);
+  listener.events.clear();
+  auto relabel = rule({"c", "", "v1-1", "d", ""});
+  EXPECT_EQ(g->applyRule(relabel.get(), 1, &listener), 0);
+  EXPECT_EQ(listener.codes(), "2000 2002 2001");
+}
+
 TEST_F(VanonetRewrite, AReferenceFromAnInterfaceVertexFailsAfterTheRewrite) {
   auto r = rule({"@a, b", "", "v2-1", "d@1", ""});
   auto g = host("x, a, b", "1->2, 2->3");
