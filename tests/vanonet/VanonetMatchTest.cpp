@@ -21,7 +21,7 @@ class otherRule : public lxRule {
 };
 
 // A rule keeping one left-hand vertex of the given label.
-ruleSpec keepOneVertex(const std::string& label, const std::string& condition = "") {
+ruleShape keepOneVertex(const std::string& label, const std::string& condition = "") {
   return {label, "", "v1-1", "*", "", condition};
 }
 
@@ -63,7 +63,7 @@ TEST_F(VanonetMatch, EdgeLabelsAndBacktracking) {
 
 TEST_F(VanonetMatch, ImagesAreDistinctAndEdgesFitExactly) {
   struct {
-    ruleSpec rule;
+    ruleShape rule;
     const char* vertices;
     const char* edges;
     const char* expected;
@@ -93,7 +93,7 @@ TEST_F(VanonetMatch, ImagesAreDistinctAndEdgesFitExactly) {
 
 TEST_F(VanonetMatch, DanglingConditionIsTestedInsideTheSearch) {
   struct {
-    ruleSpec rule;
+    ruleShape rule;
     const char* vertices;
     const char* edges;
     const char* expected;

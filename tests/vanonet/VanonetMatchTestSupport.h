@@ -143,7 +143,7 @@ inline std::string interfaceLines(const std::string& pairs) {
   return out;
 }
 
-struct ruleSpec {
+struct ruleShape {
   std::string leftVertices;
   std::string leftEdges;
   std::string interface;
@@ -152,7 +152,7 @@ struct ruleSpec {
   std::string condition = "";  // "" for none
 };
 
-inline std::string ruleText(const ruleSpec& r) {
+inline std::string ruleText(const ruleShape& r) {
   std::string out = "directed graphrule r {\nleft-hand side {\n" +
                     clauses(r.leftVertices, r.leftEdges, "k", true) +
                     "}\ninterface {\n" + interfaceLines(r.interface) +
@@ -257,9 +257,9 @@ class Fixture : public ruleTest::RuleFiles {
     return g;
   }
 
-  std::unique_ptr<VanonetRule> rule(const ruleSpec& spec) {
+  std::unique_ptr<VanonetRule> rule(const ruleShape& shape) {
     auto r = std::make_unique<VanonetRule>();
-    std::string text = ruleText(spec);
+    std::string text = ruleText(shape);
     EXPECT_EQ(loadText(*r, text, "rule" + std::to_string(++m_files) + ".rule"), 1) << text;
     return r;
   }

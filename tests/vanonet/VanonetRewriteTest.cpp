@@ -49,7 +49,7 @@ class recordingListener : public eventListener {
 TEST_F(VanonetRewrite, StatusesAndWhatTheyLeave) {
   struct {
     const char* name;
-    ruleSpec rule;
+    ruleShape rule;
     const char* vertices;
     const char* edges;
     std::int32_t mode;
