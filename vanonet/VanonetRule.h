@@ -105,10 +105,7 @@ class VanonetRule : public exprParser, public lxRule {
   int onReference();      // 14: "@" and a left-hand vertex's number
   int onVariable();       // 12: "=" and a variable name
   int onLabel();          // 11: a label
-  int onBoolean();        // 3
-  int onInteger();        // 4
-  int onReal();           // 5
-  int onString();         // 6
+  int onValue(int kind);  // 3 to 6: a boolean, integer, real or string
   int onVector();         // 9: the vector's ")"
   int onEdge();           // 10: an edge clause
   int onAnchorPair();     // 54: an interface line

@@ -167,13 +167,10 @@ int VanonetRule::action(int n) {
     case 11:
       return onLabel();
     case 3:
-      return onBoolean();
     case 4:
-      return onInteger();
     case 5:
-      return onReal();
     case 6:
-      return onString();
+      return onValue(n);
     case 7: {  // a vector's name
       const exprToken* t0 = token(0);
       if (t0 == nullptr) return stopReading();
@@ -292,60 +289,41 @@ int VanonetRule::addToCurrent(lxAttribute* attribute) {
   return 1;
 }
 
-int VanonetRule::onBoolean() {
+// A boolean (3), integer (4), real (5) or string (6) clause. Its value is
+// "true" or "false", a number, or a string whose quotes the scanner dropped
+// (backslash pairs stay as two characters); on the right-hand side it may be
+// an expression instead, which the attribute carries beside its type's zero
+// value.
+int VanonetRule::onValue(int kind) {
   const exprToken* value = token(0);
   const exprToken* name = token(1);
   if (value == nullptr || name == nullptr) return stopReading();
-  if (value->code == expressionCode) {
-    if (!expressionAllowed()) return stopReading();
-    auto* a = new lxBooleanAttribute(toText(name->text), 0);
-    a->setExpression(toText(value->text));
-    return addToCurrent(a);
+  const bool expression = value->code == expressionCode;
+  if (expression && !expressionAllowed()) return stopReading();
+  const textString attributeName = toText(name->text);
+  std::unique_ptr<lxAttribute> attribute;
+  switch (kind) {
+    case 3:
+      attribute = std::make_unique<lxBooleanAttribute>(
+          attributeName, value->code == trueCode ? 1 : 0);
+      break;
+    case 4:
+      attribute = std::make_unique<lxIntegerAttribute>(
+          attributeName, expression ? 0 : toInteger(value->text));
+      break;
+    case 5:
+      attribute = std::make_unique<lxRealAttribute>(
+          attributeName, expression ? 0.0 : toReal(value->text));
+      break;
+    case 6:
+      attribute = std::make_unique<lxStringAttribute>(
+          attributeName, expression ? textString() : toText(value->text));
+      break;
+    default:
+      return stopReading();
   }
-  return addToCurrent(new lxBooleanAttribute(toText(name->text),
-                                             value->code == trueCode ? 1 : 0));
-}
-
-int VanonetRule::onInteger() {
-  const exprToken* value = token(0);
-  const exprToken* name = token(1);
-  if (value == nullptr || name == nullptr) return stopReading();
-  if (value->code == expressionCode) {
-    if (!expressionAllowed()) return stopReading();
-    auto* a = new lxIntegerAttribute(toText(name->text), 0);
-    a->setExpression(toText(value->text));
-    return addToCurrent(a);
-  }
-  return addToCurrent(
-      new lxIntegerAttribute(toText(name->text), toInteger(value->text)));
-}
-
-int VanonetRule::onReal() {
-  const exprToken* value = token(0);
-  const exprToken* name = token(1);
-  if (value == nullptr || name == nullptr) return stopReading();
-  if (value->code == expressionCode) {
-    if (!expressionAllowed()) return stopReading();
-    auto* a = new lxRealAttribute(toText(name->text), 0.0);
-    a->setExpression(toText(value->text));
-    return addToCurrent(a);
-  }
-  return addToCurrent(new lxRealAttribute(toText(name->text), toReal(value->text)));
-}
-
-int VanonetRule::onString() {
-  const exprToken* value = token(0);
-  const exprToken* name = token(1);
-  if (value == nullptr || name == nullptr) return stopReading();
-  if (value->code == expressionCode) {
-    if (!expressionAllowed()) return stopReading();
-    auto* a = new lxStringAttribute(toText(name->text), textString());
-    a->setExpression(toText(value->text));
-    return addToCurrent(a);
-  }
-  // The scanner dropped the quotes; backslash pairs stay as two characters.
-  return addToCurrent(
-      new lxStringAttribute(toText(name->text), toText(value->text)));
+  if (expression) attribute->setExpression(toText(value->text));
+  return addToCurrent(attribute.release());
 }
 
 int VanonetRule::onVector() {
