@@ -435,6 +435,16 @@ void exprLexer::setTokenText(const std::string& text) {
   m_tokenText = text;
 }
 
+void exprLexer::dropDelimiters() {
+  m_memoValid = false;
+  if (m_tokenText.size() >= 2) {
+    m_tokenText.pop_back();
+    m_tokenText.erase(0, 1);
+  } else {
+    m_tokenText.clear();
+  }
+}
+
 void exprLexer::pushHistory(int code) {
   m_historyNewest = (m_historyNewest + 1) % historySize;
   exprToken& entry = m_history[static_cast<std::size_t>(m_historyNewest)];

@@ -185,8 +185,8 @@ private:
 // process and text), reads from the character source of its parser and
 // answers the parser's question whether the next token is of a given class.
 // A derived scanner overrides accept to rewrite the text of each accepted
-// token; it reads and writes the text with tokenText/setTokenText and may
-// read further characters from getSource().
+// token; it reads and writes the text with tokenText/setTokenText (or
+// dropDelimiters) and may read further characters from getSource().
 class exprLexer {
 public:
   // How many of the most recent tokens the history keeps.
@@ -235,6 +235,11 @@ public:
   // matchTokenClass for a class given by its code (known false: a name
   // that is no class of the specification, which never matches).
   int matchTokenCode(int code, bool known);
+
+protected:
+  // Drops the first and the last character of the token text: the
+  // delimiters of a quoted or bracketed token. A shorter text becomes empty.
+  void dropDelimiters();
 
 private:
   int walkRule(const exprRuleHeader* rule);
