@@ -16,6 +16,8 @@
 #include <elf.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -284,7 +286,8 @@ TEST_F(VanonetHandler, GraphClassExpressions) {
   EXPECT_EQ(shape->evaluate(same.get(), &abortFlag), 1);
 
   // Texts with errors give null; the library's lines stay inside it.
-  for (const char* bad : {"template nowhere", "Nobody", "nowhere.Main"}) {
+  for (const char* bad : {"template nowhere", "Nobody", "nowhere.Main",
+                          "vertices labeled", "edges not unlabeled"}) {
     const textString badText(bad);
     EXPECT_EQ(library.graphClassExpression(nullptr, &badText,
                                            &zeltoGlobalEnvironment),
@@ -297,17 +300,61 @@ TEST_F(VanonetHandler, GraphClassExpressions) {
   EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
 }
 
-// The library can be loaded and unloaded again; each load sets it up anew.
-TEST_F(VanonetHandler, LoadsAndUnloadsRepeatedly) {
-  const std::string file = writeGraph("g.vn");
-  const textString graphFile(file.c_str());
-  for (int i = 0; i < 3; ++i) {
-    handlerLibrary again;
-    ASSERT_TRUE(again.loaded());
-    graphPtr g(again.loadGraph(&graphFile));
-    ASSERT_NE(g, nullptr);
-    EXPECT_EQ(str(g->getType()), "Vanonet");
+// Loads the library three times into this process, with nothing else
+// holding it: each load sets it up anew (a rule applied by its code keeps the
+// host vertex's position), each unload takes it out of the process. Exits
+// with 0, or with 1 after a line saying what went wrong.
+[[noreturn]] void loadAndUnloadThreeTimes() {
+  auto fail = [](const char* what) {
+    std::fprintf(stderr, "%s\n", what);
+    std::exit(1);
+  };
+  char pattern[] = "/tmp/zeltoGcUnloadXXXXXX";
+  if (!mkdtemp(pattern)) fail("no temporary directory");
+  const std::string dir = pattern;
+  std::ofstream(dir + "/relabel.vrule") << relabelRule;
+  {
+    std::unique_ptr<Vanonet> g(makeGraph({"a"}));
+    vector<double> at(3);
+    at[0] = 1;
+    at[1] = 2;
+    at[2] = 3;
+    (*g->vertices().first())
+        ->addAttribute(new lxVectorAttribute(textString("position"), at));
+    if (g->save(textString((dir + "/g.vn").c_str())) != 1) fail("no graph file");
   }
+  const textString graphFile((dir + "/g.vn").c_str());
+  const textString ruleFile((dir + "/relabel.vrule").c_str());
+  const textString outFile((dir + "/out.vn").c_str());
+  for (int i = 0; i < 3; ++i) {
+    {
+      handlerLibrary library;
+      if (!library.loaded()) fail("not loaded");
+      graphPtr g(library.loadGraph(&graphFile));
+      rulePtr rule(library.loadGraphRule(&ruleFile));
+      if (!g || !rule) fail("graph or rule not read");
+      if (g->applyRule(rule.get(), 1, nullptr) != 0) fail("rule not applied");
+      if (library.saveGraph(g.get(), &outFile) != 1) fail("graph not saved");
+      std::ifstream in(dir + "/out.vn");
+      std::stringstream text;
+      text << in.rdbuf();
+      if (text.str().find("label b\n\t\tvector position = (1 2 3)") ==
+          std::string::npos) {
+        fail("position not kept");
+      }
+    }
+    void* still = dlopen(ZELTO_VANONET_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
+    if (still) fail("still loaded after the last dlclose");
+  }
+  std::filesystem::remove_all(dir);
+  std::exit(0);
+}
+
+// Run in a fresh copy of this program, where no earlier test has bound the
+// library (the test environment keeps the handlers it bound).
+TEST(VanonetHandlerLibrary, LoadsAndUnloadsCompletely) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(loadAndUnloadThreeTimes(), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // of text compiles to, what it decides for a graph, and the messages of a
 // text that does not compile.
 
+#include "Cache.h"
 #include "graphClassTestSupport.h"
 #include "lxGraph.h"
 #include "zeltoException.h"
@@ -226,6 +227,70 @@ TEST_F(graphClassExpression, AddCondition) {
   std::unique_ptr<Vanonet> lone(makeGraph({"a"}));
   EXPECT_EQ(e.evaluate(loop.get(), &abortFlag), 0);
   EXPECT_EQ(e.evaluate(lone.get(), &abortFlag), 1);
+}
+
+// Texts that do not follow the grammar fail without a line of their own:
+// a clause cut short, "not" before "unlabeled", a list ending in ",", a
+// label that begins with a keyword.
+TEST_F(graphClassExpression, SyntaxErrors) {
+  for (const char* text :
+       {"vertices", "edges", "vertices labeled", "edges not unlabeled",
+        "vertices not", "vertices labeled a,", "vertices labeled a edges",
+        "vertices labeled note", "edges labeled 7"}) {
+    EXPECT_EQ(compile(text), nullptr) << text;
+  }
+  EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
+}
+
+// "reduced" has an action that the grammar never reaches: it writes its
+// line and stops the parse. Action numbers that the grammar does not use
+// stop it too, silently.
+TEST_F(graphClassExpression, ReducedAndUnknownActions) {
+  expression e;
+  EXPECT_EQ(e.action(14), 0);
+  EXPECT_EQ(messages(),
+            std::vector<std::string>{"reduced not implemented so far"});
+  zeltoTestMessages.clear();
+  for (int n : {0, 1, 8, 15, 18, 99}) EXPECT_EQ(e.action(n), 0) << n;
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(e.conditionSet(), 0);
+}
+
+// The scanner of the condition language drops the quotes of a string token
+// and appends the next input character to an escape token; other tokens
+// keep their text. The grammar asks for neither kind, so a specification of
+// the same codes shows it.
+TEST(exprClassScanner, RewritesStringsAndEscapes) {
+  exprClassScanner scanner;
+  ASSERT_EQ(scanner.compileTokens(
+                "$IDENTIFIER : 1001 = LETTER {LETTER}."
+                "$STRING : 1002     = \"\\\"\" {LETTER} \"\\\"\"."
+                "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
+                "LETTER             = \"a-z\".."),
+            1);
+  Cache source(64);
+  ASSERT_EQ(source.setText("\"ab\" \"\" \\xy cd"), 1);
+  scanner.attach(&source);
+  struct Step {
+    const char* tokenClass;
+    int code;
+    const char* text;
+  };
+  const Step steps[] = {{"STRING", 1002, "ab"},
+                        {"STRING", 1002, ""},
+                        // The escape is the backslash and x; y is appended
+                        // and read.
+                        {"INTERNAL", 1003, "\\xy"},
+                        {"IDENTIFIER", 1001, "cd"}};
+  for (const Step& step : steps) {
+    EXPECT_EQ(scanner.matchTokenClass(step.tokenClass), step.code)
+        << step.tokenClass;
+    ASSERT_NE(scanner.token(0), nullptr);
+    EXPECT_EQ(scanner.token(0)->text, step.text);
+    EXPECT_EQ(scanner.token(0)->code, step.code);
+  }
+  scanner.detach();
+  source.detachText();
 }
 
 // ---------------------------------------------------------------------------
