@@ -4,6 +4,7 @@
 #include "Vanonet.h"
 #include "lxGraph.h"
 #include "messageStream.h"
+#include "zeltoAbortFlag.h"
 #include "zeltoEnvironment.h"
 #include "zeltoException.h"
 #include "zeltoModule.h"
@@ -296,6 +297,7 @@ int zeltoVNGraphClassExpression::evaluateUnit(lxGraph* graph, int* abortFlag) {
   } catch (const zeltoTerminalConditionViolated&) {
     return 0;
   }
-  if (abortFlag && *abortFlag == 1) return 0;
+  // The flag is shared with the thread that may ask for the abort.
+  if (zeltoAbortRequested(abortFlag)) return 0;
   return 1;
 }

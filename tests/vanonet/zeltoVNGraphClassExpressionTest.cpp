@@ -5,13 +5,17 @@
 #include "Cache.h"
 #include "graphClassTestSupport.h"
 #include "lxGraph.h"
+#include "zeltoAbortFlag.h"
 #include "zeltoException.h"
 #include "zeltoModule.h"
 #include "zeltoUnit.h"
 #include "zeltoVNGraphClassExpression.h"
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <stdexcept>
+#include <thread>
 
 class eventListener;
 
@@ -486,6 +490,47 @@ TEST_F(graphClassExpression, UnitRunsOnACopy) {
   uncopyable u;
   EXPECT_EQ(e.evaluate(&u, &abortFlag), 0);
   EXPECT_EQ(unit.ranOn, nullptr);
+}
+
+// A unit that runs until the caller's abort flag is set (at most ten
+// seconds).
+class waitingUnit : public zeltoUnit {
+public:
+  waitingUnit() : zeltoUnit("Waiting") {}
+  void evaluate(lxGraph*, zeltoUnit*, eventListener*, int* abortFlag) override {
+    started.store(true);
+    const auto until =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!zeltoAbortRequested(abortFlag) &&
+           std::chrono::steady_clock::now() < until) {
+      std::this_thread::yield();
+    }
+  }
+  std::atomic<bool> started{false};
+};
+
+// The console's main thread sets the abort flag at any time, as often as it
+// is asked to, while the worker evaluates a unit condition: the condition is
+// false, and the flag is read as the atomic it is shared as.
+TEST_F(graphClassExpression, AbortSetByAnotherThread) {
+  waitingUnit unit;
+  expression e;
+  ASSERT_EQ(e.addCondition(expression::unitSucceeds, &unit), 1);
+  std::unique_ptr<Vanonet> g(makeGraph({"a"}));
+  int abortFlag = 0;
+  std::atomic<bool> done{false};
+  int result = -1;
+  std::thread worker([&] {
+    result = e.evaluate(g.get(), &abortFlag);
+    done.store(true);
+  });
+  while (!unit.started.load()) std::this_thread::yield();
+  while (!done.load()) {
+    zeltoSetAbortFlag(&abortFlag, 1);
+    std::this_thread::yield();
+  }
+  worker.join();
+  EXPECT_EQ(result, 0);
 }
 
 // A unit condition replaces every other code; nothing else is tested then.
