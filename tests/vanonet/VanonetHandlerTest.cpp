@@ -54,6 +54,34 @@ std::vector<std::string> exportedNames(const char* file) {
   return names;
 }
 
+// The run paths (DT_RUNPATH and DT_RPATH entries) of the file's dynamic
+// section, as written.
+std::vector<std::string> runPaths(const char* file) {
+  std::ifstream in(file, std::ios::binary | std::ios::ate);
+  std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
+  in.seekg(0);
+  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::vector<std::string> paths;
+  if (bytes.size() < sizeof(Elf64_Ehdr)) return paths;
+  const char* base = bytes.data();
+  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
+  const auto* sections =
+      reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
+  for (int i = 0; i < header->e_shnum; ++i) {
+    if (sections[i].sh_type != SHT_DYNAMIC) continue;
+    const char* strings = base + sections[sections[i].sh_link].sh_offset;
+    const auto* entries =
+        reinterpret_cast<const Elf64_Dyn*>(base + sections[i].sh_offset);
+    const std::size_t count = sections[i].sh_size / sizeof(Elf64_Dyn);
+    for (std::size_t e = 0; e < count && entries[e].d_tag != DT_NULL; ++e) {
+      if (entries[e].d_tag == DT_RUNPATH || entries[e].d_tag == DT_RPATH) {
+        paths.push_back(strings + entries[e].d_un.d_val);
+      }
+    }
+  }
+  return paths;
+}
+
 // Vanonet.gc, loaded as the interpreter loads a handler, with its exports.
 class handlerLibrary {
 public:
@@ -152,6 +180,13 @@ TEST_F(VanonetHandler, ExportsExactlyTheFourHandlerFunctions) {
         "_ZTI21zeltoRuntimeException"}) {
     EXPECT_EQ(library.symbol(name), nullptr) << name;
   }
+}
+
+// Libraries that the library's own code opens by a bare name are looked for
+// beside it, never in the current directory (which an empty run path entry
+// would add).
+TEST_F(VanonetHandler, RunPathIsTheLibrarysOwnDirectory) {
+  EXPECT_EQ(runPaths(ZELTO_VANONET_FILE), std::vector<std::string>{"$ORIGIN"});
 }
 
 TEST_F(VanonetHandler, LoadAndSaveGraphs) {
