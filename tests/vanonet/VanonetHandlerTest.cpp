@@ -187,6 +187,11 @@ TEST_F(VanonetHandler, ExportsExactlyTheFourHandlerFunctions) {
 // would add).
 TEST_F(VanonetHandler, RunPathIsTheLibrarysOwnDirectory) {
   EXPECT_EQ(runPaths(ZELTO_VANONET_FILE), std::vector<std::string>{"$ORIGIN"});
+#ifdef ZELTO_CPU_FILE
+  // The console program beside it: no empty entry, which would stand for
+  // the current directory.
+  EXPECT_EQ(runPaths(ZELTO_CPU_FILE), std::vector<std::string>{"$ORIGIN"});
+#endif
 }
 
 TEST_F(VanonetHandler, LoadAndSaveGraphs) {
