@@ -108,13 +108,7 @@ struct graphGuard {
 
 int exprClassScanner::accept(int code) {
   if (code == stringCode) {
-    std::string& text = tokenText();
-    if (text.size() >= 2) {
-      text.pop_back();
-      text.erase(0, 1);
-    } else {
-      text.clear();
-    }
+    dropDelimiters();
   } else if (code == escapeCode) {
     Cache* source = getSource();
     const char next = source ? source->nextChar() : 0;
