@@ -16,6 +16,7 @@
 // list cannot disturb the walk of the step above it.
 
 #include "Vanonet.h"
+#include "VanonetMatchSupport.h"
 #include "lxMorphism.h"
 #include "lxRule.h"
 
@@ -24,45 +25,9 @@
 #include <utility>
 #include <vector>
 
+using namespace vanonetMatchSupport;
+
 namespace {
-
-const textString& wildcard() {
-  static const textString star("*");
-  return star;
-}
-
-const textString& ruleClassName() {
-  static const textString name("VanonetRule");
-  return name;
-}
-
-std::uintptr_t ref(const void* element) {
-  return reinterpret_cast<std::uintptr_t>(element);
-}
-
-template <class T>
-T* element(std::uintptr_t reference) {
-  return reinterpret_cast<T*>(reference);
-}
-
-// The head node of a list, for a walk that does not use the list's cursor.
-template <class T>
-lxListNode<T>* headOf(lxList<T>& list) {
-  lxListNode<T>* saved = list.getCursor();
-  list.first();
-  lxListNode<T>* head = list.getCursor();
-  list.setCursor(saved);
-  return head;
-}
-
-template <class T>
-std::vector<T> snapshot(lxList<T>& list) {
-  std::vector<T> items;
-  items.reserve(static_cast<std::size_t>(list.count()));
-  for (lxListNode<T>* n = headOf(list); n; n = n->next)
-    items.push_back(*n->element);
-  return items;
-}
 
 // Non-zero when a has the greater total degree: the order in which the
 // pattern vertices are paired, the most constrained first.

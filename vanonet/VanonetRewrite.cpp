@@ -17,6 +17,7 @@
 // the Vanonet graphs behind lxRule::leftSide and lxRule::rightSide.
 
 #include "Vanonet.h"
+#include "VanonetMatchSupport.h"
 #include "eventListener.h"
 #include "lxAttribute.h"
 #include "lxAttributeEvaluation.h"
@@ -27,6 +28,8 @@
 #include <unordered_set>
 #include <vector>
 
+using namespace vanonetMatchSupport;
+
 namespace {
 
 enum : int {
@@ -35,37 +38,9 @@ enum : int {
   eventRewriteStep = 2002
 };
 
-const textString& wildcard() {
-  static const textString star("*");
-  return star;
-}
-
-const textString& ruleClassName() {
-  static const textString name("VanonetRule");
-  return name;
-}
-
 const textString& markName() {
   static const textString name("__ID__");
   return name;
-}
-
-std::uintptr_t ref(const void* element) {
-  return reinterpret_cast<std::uintptr_t>(element);
-}
-
-template <class T>
-T* element(std::uintptr_t reference) {
-  return reinterpret_cast<T*>(reference);
-}
-
-template <class T>
-lxListNode<T>* headOf(lxList<T>& list) {
-  lxListNode<T>* saved = list.getCursor();
-  list.first();
-  lxListNode<T>* head = list.getCursor();
-  list.setCursor(saved);
-  return head;
 }
 
 void notify(eventListener* listener, int code, void* rule, void* match) {
