@@ -2,8 +2,10 @@
 // of vertex and edge clauses as the graph writer lays them out, parsed with
 // trivial actions. Sizes grow tenfold so that the time per byte shows
 // whether parsing stays linear in the input.
+#include "Vanonet.h"
 #include "exprLexer.h"
 #include "exprParser.h"
+#include "messageStream.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,47 +18,20 @@
 
 namespace {
 
-const char* const graphGrammar =
-    "GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] \"{\" VERTICES EDGES \"}\"."
-    "VERTICES = { VERTEX }."
-    "EDGES = { EDGE }."
-    "VERTEX = $LVERTEX $NUMBER <2> [\"{\" [LABEL] {ATTRIBUTE} \"}\"]."
-    "ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR."
-    "LABEL = $LLABEL $IDENTIFIER <11>."
-    "BOOLEAN = $LBOOLEAN $IDENTIFIER \"=\" ($LTRUE | $LFALSE) <3>."
-    "INTEGER = $LINTEGER $IDENTIFIER \"=\" $NUMBER <4>."
-    "REAL = $LREAL $IDENTIFIER \"=\" $NUMBER <5>."
-    "STRING = $LSTRING $IDENTIFIER \"=\" $LLSTRING <6>."
-    "VECTOR = $LVECTOR $IDENTIFIER <7> \"=\" \"(\" $NUMBER <8> { $NUMBER <8>} \")\" <9>."
-    "EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> [\"{\" [LABEL] {ATTRIBUTE} \"}\" ].#GRAPH..";
+messageStream benchMessages;
 
-const char* const graphTokens =
-    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
-    "$LGRAPH : 1        = \"directed graph\"."
-    "$LVERTEX : 2       = \"vertex\"."
-    "$LBOOLEAN : 3      = \"boolean\"."
-    "$LTRUE : 4         = \"true\"."
-    "$LFALSE : 5        = \"false\"."
-    "$LINTEGER : 6      = \"integer\"."
-    "$LREAL : 7         = \"real\"."
-    "$LSTRING : 8       = \"string\"."
-    "$LVECTOR : 9       = \"vector\"."
-    "$LEDGE : 12        = \"edge\"."
-    "$LARROW : 13       = \"\\->\"."
-    "$LLABEL : 14       = \"label\"."
-    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
-    "$IDENTIFIER : 1001 = CHARS."
-    "$LLSTRING : 1002   = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
-    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
-    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
-    "DIGITS09           = \"0-9\"."
-    "DIGITS19           = \"1-9\"."
-    "LETTER             = \"a-z\"|\"A-Z\"..";
+}  // namespace
+
+// The graph classes, linked for the format's grammar and tokens, write their
+// messages through this stream.
+messageStream* zeltoMessages = &benchMessages;
+
+namespace {
 
 // A graph parser whose actions only look at the newest token.
 class graphReader : public exprParser {
 public:
-  graphReader() : exprParser(&m_scanner) { compileGrammar(graphGrammar, graphTokens); }
+  graphReader() : exprParser(&m_scanner) { compileGrammar(VanonetGraphGrammar, VanonetGraphTokens); }
   int action(int n) override {
     ++actions;
     if (n == 2 || n == 10) sum += std::atoi(token(0)->text.c_str());

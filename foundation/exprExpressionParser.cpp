@@ -14,13 +14,11 @@
 #include <memory>
 #include <string>
 
-namespace {
-
 // The grammar of the expression language. Action <22>, right after the
 // optional prefix operator of a UNARY, runs once for every UNARY and tells
 // the matching <21> whether that UNARY began with a prefix operator, so that
 // a prefix applies to the whole primary after it, parenthesised or not.
-const char* const expressionGrammar =
+const char* const exprExpressionGrammar =
     "EXPRESSION = CONDITIONAL."
     "CONDITIONAL = OR [$LXIF <12> EXPRESSION $LXELSE CONDITIONAL <20>]."
     "OR = AND { $LXOR <1> AND <20>}."
@@ -35,7 +33,7 @@ const char* const expressionGrammar =
     "CALL = $DLL <13> [\"(\" EXPRESSION <14> {\",\" EXPRESSION <14>} \")\"]."
     "BOOLEAN = $LXTRUE | $LXFALSE.#EXPRESSION..";
 
-const char* const expressionTokens =
+const char* const exprExpressionTokens =
     "$LXIF : 1        = \"?\"."
     "$LXELSE : 2        = \":\"."
     "$LXOR : 3          = \"||\"."
@@ -62,6 +60,8 @@ const char* const expressionTokens =
     "DIGITS09           = \"0-9\"."
     "DIGITS19           = \"1-9\"."
     "LETTER             = \"a-z\"|\"A-Z\"..";
+
+namespace {
 
 // Token codes the actions look at.
 enum : int {
@@ -131,7 +131,7 @@ int exprExpressionScanner::accept(int code) {
 }
 
 exprExpressionParser::exprExpressionParser() : exprParser(&m_scanner) {
-  compileGrammar(expressionGrammar, expressionTokens);
+  compileGrammar(exprExpressionGrammar, exprExpressionTokens);
 }
 
 exprExpressionParser::exprExpressionParser(const textString& text) : exprExpressionParser() {

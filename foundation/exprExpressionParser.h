@@ -12,6 +12,11 @@
 class exprNode;
 class exprValue;
 
+// The grammar and the token specification of the expression language, as
+// the parser compiles them.
+extern const char* const exprExpressionGrammar;
+extern const char* const exprExpressionTokens;
+
 // The scanner of the expression language: strips the quotes of a string
 // and the "$(" and ")" of a library reference.
 class exprExpressionScanner : public exprLexer {

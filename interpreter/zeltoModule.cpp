@@ -18,9 +18,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace {
-
-const char* const moduleGrammar =
+// The grammar and the token specification of the module language.
+const char* const zeltoModuleGrammar =
     "MOD = $LXMODULE $IDENTIFIER <1> TYPE [USES] EXPORTS IMPLEMENTATION $LXEND \".\"."
     "TYPE = $LXGRAPHCLASS \":\" $IDENTIFIER <10>."
     "USES = $LXUSES $IDENTIFIER <2> {\",\" $IDENTIFIER <2>} \";\"."
@@ -38,7 +37,7 @@ const char* const moduleGrammar =
     "INITIAL = $LXINITIAL \":\" <8> [$LXCONDITION <9>]."
     "TERMINAL = $LXTERMINAL \":\" <8> [$LXCONDITION <9>].#MOD..";
 
-const char* const moduleTokens =
+const char* const zeltoModuleTokens =
     "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
     "$LXMODULE : 1      = \"module\"."
     "$LXEND : 3         = \"end\"."
@@ -71,6 +70,8 @@ const char* const moduleTokens =
     "DIGITS09           = \"0-9\"."
     "DIGITS19           = \"1-9\"."
     "LETTER             = \"a-z\"|\"A-Z\"..";
+
+namespace {
 
 // Token codes the actions look at.
 constexpr int initialCode = 10;
@@ -122,7 +123,7 @@ zeltoModule::zeltoModule()
       m_currentApply(nullptr),
       m_lineOffset(0),
       m_line(1) {
-  compileGrammar(moduleGrammar, moduleTokens);
+  compileGrammar(zeltoModuleGrammar, zeltoModuleTokens);
 }
 
 zeltoModule::~zeltoModule() { discard(); }

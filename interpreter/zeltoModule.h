@@ -13,6 +13,11 @@ class zeltoGraphClassExpression;
 class zeltoStatement;
 class zeltoUnit;
 
+// The grammar and the token specification of the module language, as the
+// module parser compiles them.
+extern const char* const zeltoModuleGrammar;
+extern const char* const zeltoModuleTokens;
+
 // An if or a while statement whose "end" has not been read yet, with the
 // branch head after which the statements of its current branch are linked.
 // The head is a plain statement that never runs; the chain after it moves to

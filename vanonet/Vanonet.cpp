@@ -6,10 +6,8 @@
 #include <string_view>
 #include <unordered_map>
 
-namespace {
-
 // The grammar of the graph format.
-const char* const graphGrammar =
+const char* const VanonetGraphGrammar =
     "GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] \"{\" VERTICES EDGES \"}\"."
     "VERTICES = { VERTEX }."
     "EDGES = { EDGE }."
@@ -26,7 +24,7 @@ const char* const graphGrammar =
     "\"}\" ].#GRAPH..";
 
 // The token specification of the graph format.
-const char* const graphTokens =
+const char* const VanonetGraphTokens =
     R"($COMMENT : 0     = "%" {"$CHAR$"}.)"
     R"($LGRAPH : 1        = "directed graph".)"
     R"($LVERTEX : 2       = "vertex".)"
@@ -49,12 +47,10 @@ const char* const graphTokens =
     R"(DIGITS19           = "1-9".)"
     R"(LETTER             = "a-z"|"A-Z"..)";
 
-}  // namespace
-
 Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
   // The compiled grammar is shared by every graph of the process, so this
   // costs a lookup, not a compilation.
-  compileGrammar(graphGrammar, graphTokens);
+  compileGrammar(VanonetGraphGrammar, VanonetGraphTokens);
 }
 
 Vanonet::~Vanonet() { clear(); }

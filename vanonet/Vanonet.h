@@ -22,6 +22,11 @@ class lxElement;
 class lxMorphism;
 class lxRule;
 
+// The grammar and the token specification of the graph text format, as
+// the graph's parser compiles them.
+extern const char* const VanonetGraphGrammar;
+extern const char* const VanonetGraphTokens;
+
 // One entry of a rewrite's neighbour list: the referenceable left-hand
 // vertex whose image's neighbours are kept, and the host vertices that were
 // the sources of the image's in-edges and the targets of its out-edges. The

@@ -1,9 +1,7 @@
 #include "VanonetRule.h"
 
-namespace {
-
 // The grammar of the rule format.
-const char* const ruleGrammar =
+const char* const VanonetRuleGrammar =
     R"~(GRAPHRULE = $LGRAPHRULE $IDENTIFIER <50> "{" RULE "}".)~"
     R"~(RULE = <51> <0> $LLEFTSIDE GRAPH ANCHOR <52> <0> $LRIGHTSIDE GRAPH <53> [APPCOND].)~"
     R"~(ANCHOR = $LANCHOR "{" { ASSIGN } "}".)~"
@@ -23,7 +21,7 @@ const char* const ruleGrammar =
     R"~(APPCOND = $LAPPCOND "=" $EXPRESSION <13>.#GRAPHRULE..)~";
 
 // The token specification of the rule format.
-const char* const ruleTokens =
+const char* const VanonetRuleTokens =
     R"($COMMENT : 0     = "%" {"$CHAR$"}.)"
     R"($LGRAPHRULE : 16   = "directed graphrule".)"
     R"($LVERTEX : 2       = "vertex".)"
@@ -56,13 +54,11 @@ const char* const ruleTokens =
     R"(DIGITS19           = "1-9".)"
     R"(LETTER             = "a-z"|"A-Z"..)";
 
-}  // namespace
-
 VanonetRule::VanonetRule()
     : exprParser(&m_scanner), lxRule(textString("VanonetRule")) {
   // The compiled grammar is shared by every rule of the process, so this
   // costs a lookup, not a compilation.
-  compileGrammar(ruleGrammar, ruleTokens);
+  compileGrammar(VanonetRuleGrammar, VanonetRuleTokens);
 }
 
 VanonetRule::VanonetRule(const textString& name, Vanonet* leftGraph,

@@ -17,6 +17,11 @@
 
 class lxElement;
 
+// The grammar and the token specification of the rule text format, as the
+// rule's parser compiles them.
+extern const char* const VanonetRuleGrammar;
+extern const char* const VanonetRuleTokens;
+
 // A graph rule of the directed-graph class: a left-hand side and a
 // right-hand side, each a Vanonet graph, and an interface (an lxMorphism
 // whose pairs join a left-hand element to the right-hand element that the

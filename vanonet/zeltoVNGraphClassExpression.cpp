@@ -12,11 +12,9 @@
 
 #include <string>
 
-namespace {
-
 // The condition language. The grammar never reaches REDUCED and reads
 // neither numbers nor strings; they stay as the language has them.
-const char* const conditionGrammar =
+const char* const zeltoVNConditionGrammar =
     "EXPR = TEMPLATE | TUNIT | LABELED."
     "LABELED = [$LXVERTEX <9> L] [$LXEDGE <9> L]."
     "L = ($LXUNLABELED <10>)| ([$LXNOT <11>] $LXLABELED LABEL)."
@@ -25,7 +23,7 @@ const char* const conditionGrammar =
     "REDUCED = $LXREDUCED <14>."
     "TUNIT = $IDENTIFIER <17>.#EXPR..";
 
-const char* const conditionTokens =
+const char* const zeltoVNConditionTokens =
     "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
     "$LXREDUCED : 16    = \"reduced\"."
     "$LXEDGE : 18       = \"edges\"."
@@ -42,6 +40,8 @@ const char* const conditionTokens =
     "DIGITS09           = \"0-9\"."
     "DIGITS19           = \"1-9\"."
     "LETTER             = \"a-z\"|\"A-Z\"..";
+
+namespace {
 
 // Token code of "vertices".
 constexpr int verticesCode = 17;
@@ -126,7 +126,7 @@ zeltoVNGraphClassExpression::zeltoVNGraphClassExpression()
       m_conditionSet(0),
       m_templateGraph(nullptr),
       m_unit(nullptr) {
-  compileGrammar(conditionGrammar, conditionTokens);
+  compileGrammar(zeltoVNConditionGrammar, zeltoVNConditionTokens);
 }
 
 zeltoVNGraphClassExpression::~zeltoVNGraphClassExpression() {

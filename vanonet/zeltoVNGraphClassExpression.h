@@ -12,6 +12,11 @@ class zeltoEnvironment;
 class zeltoModule;
 class zeltoUnit;
 
+// The grammar and the token specification of the condition language, as
+// the condition compiler compiles them.
+extern const char* const zeltoVNConditionGrammar;
+extern const char* const zeltoVNConditionTokens;
+
 // The token scanner of the condition language. An escape token gets the
 // next input character appended; a string token loses its two quotes; every
 // other token keeps its text. The condition grammar reads neither kind.

@@ -1,6 +1,11 @@
 #include "Cache.h"
+#include "Vanonet.h"
+#include "VanonetRule.h"
+#include "exprExpressionParser.h"
 #include "exprLexer.h"
 #include "exprParser.h"
+#include "zeltoModule.h"
+#include "zeltoVNGraphClassExpression.h"
 
 #include <gtest/gtest.h>
 
@@ -21,215 +26,6 @@
 
 namespace {
 
-// The grammars and token specifications of the system's five languages.
-const char* const expressionGrammar =
-    "EXPRESSION = CONDITIONAL."
-    "CONDITIONAL = OR [$LXIF <12> EXPRESSION $LXELSE CONDITIONAL <20>]."
-    "OR = AND { $LXOR <1> AND <20>}."
-    "AND = EQUAL { $LXAND <2> EQUAL <20>}."
-    "EQUAL = RELATION { ($LXEQU | $LXNEQ) <3> RELATION <20>}."
-    "RELATION = ADD { ($LXLSS | $LXGTR | $LXLEQ | $LXGEQ) <4> ADD <20>}."
-    "ADD = MULT { ($LXADD | $LXSUB) <5> MULT <20>}."
-    "MULT = UNARY { ($LXMLT | $LXDIV) <6> UNARY <20>}."
-    "UNARY = [($LXSUB | $LXNOT) <7>] PRIMARY <21>."
-    "PRIMARY = LITERAL | $IDENTIFIER <8> | \"(\" EXPRESSION \")\"."
-    "LITERAL = $NUMBER <9> | $STRING <10> | BOOLEAN <11> | CALL."
-    "CALL = $DLL <13> [\"(\" EXPRESSION <14> {\",\" EXPRESSION <14>} \")\"]."
-    "BOOLEAN = $LXTRUE | $LXFALSE.#EXPRESSION..";
-
-const char* const expressionTokens =
-    "$LXIF : 1        = \"?\"."
-    "$LXELSE : 2        = \":\"."
-    "$LXOR : 3          = \"||\"."
-    "$LXAND : 4         = \"&&\"."
-    "$LXEQU : 5         = \"==\"."
-    "$LXNEQ : 6         = \"!=\"."
-    "$LXLEQ : 7         = \"<=\"."
-    "$LXGEQ : 8         = \">=\"."
-    "$LXLSS : 9         = \"<\"."
-    "$LXGTR : 10        = \">\"."
-    "$LXADD : 11        = \"+\"."
-    "$LXSUB : 12        = \"\\-\"."
-    "$LXMLT : 13        = \"*\"."
-    "$LXDIV : 14        = \"/\"."
-    "$LXNOT : 15        = \"!\"."
-    "$LXTRUE : 16       = \"true\"."
-    "$LXFALSE : 17      = \"false\"."
-    "$DLL : 18          = \"$(\" CHARS \".\" CHARS \")\"."
-    "$NUMBER : 1000     = DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
-    "$IDENTIFIER : 1001 = CHARS {\".\" CHARS}."
-    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
-    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
-    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
-    "DIGITS09           = \"0-9\"."
-    "DIGITS19           = \"1-9\"."
-    "LETTER             = \"a-z\"|\"A-Z\"..";
-
-const char* const moduleGrammar =
-    "MOD = $LXMODULE $IDENTIFIER <1> TYPE [USES] EXPORTS IMPLEMENTATION $LXEND \".\"."
-    "TYPE = $LXGRAPHCLASS \":\" $IDENTIFIER <10>."
-    "USES = $LXUSES $IDENTIFIER <2> {\",\" $IDENTIFIER <2>} \";\"."
-    "EXPORTS = $LXEXPORTS EUNIT {\";\" EUNIT }."
-    "EUNIT = $LXUNIT $IDENTIFIER <3>."
-    "IMPLEMENTATION = $LXIMPLEMENTATION UNIT {\";\" UNIT }."
-    "UNIT = $LXUNIT $IDENTIFIER <4> INITIAL TRANSFORMATION TERMINAL $LXEND."
-    "TRANSFORMATION = $LXTRANSFORMATION \":\" STATEMENTS."
-    "STATEMENTS = STATEMENT {\";\" STATEMENT }."
-    "STATEMENT = CALL | APPLY | IF | WHILE."
-    "CALL = $LXCALL $IDENTIFIER <5>."
-    "IF = $LXIF $LXCONDITION <11> $LXTHEN STATEMENTS <12> [$LXELSE STATEMENTS <13>] $LXEND <14>."
-    "WHILE = $LXWHILE $LXCONDITION <16> $LXDO STATEMENTS $LXEND <17>."
-    "APPLY = $LXAPPLY ($LXONCE | $LXALAP | ($NUMBER $LXTIMES)) <6> $IDENTIFIER <7> [{($LXOR | $LXSEQ) <18> $IDENTIFIER <7>}]."
-    "INITIAL = $LXINITIAL \":\" <8> [$LXCONDITION <9>]."
-    "TERMINAL = $LXTERMINAL \":\" <8> [$LXCONDITION <9>].#MOD..";
-
-const char* const moduleTokens =
-    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
-    "$LXMODULE : 1      = \"module\"."
-    "$LXEND : 3         = \"end\"."
-    "$LXUSES : 4        = \"uses\"."
-    "$LXUNIT : 5        = \"transformation unit\"."
-    "$LXCALL : 7        = \"call\"."
-    "$LXAPPLY : 8       = \"apply\"."
-    "$LXEXPORTS : 9     = \"exports\"."
-    "$LXINITIAL : 10    = \"initial\"."
-    "$LXTERMINAL : 11   = \"terminal\"."
-    "$LXONCE : 12       = \"once\"."
-    "$LXALAP : 13       = \"as long as possible\"."
-    "$LXIMPLEMENTATION : 15 = \"realized by\"."
-    "$LXTRANSFORMATION : 23 = \"body\"."
-    "$LXOR : 24         = \"|\"."
-    "$LXTIMES : 27      = \"times\"."
-    "$LXSEQ : 28        = \"<\"."
-    "$LXGRAPHCLASS : 29 = \"graph class\"."
-    "$LXIF : 31         = \"if\"."
-    "$LXTHEN : 32       = \"then\"."
-    "$LXELSE : 33       = \"else\"."
-    "$LXWHILE : 34      = \"while\"."
-    "$LXDO : 35         = \"do\"."
-    "$LXCONDITION : 30  = \"(\" {(INTERNAL | \"#)\")} \")\"."
-    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
-    "$IDENTIFIER : 1001 = CHARS [{\".\" CHARS}]."
-    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
-    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
-    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
-    "DIGITS09           = \"0-9\"."
-    "DIGITS19           = \"1-9\"."
-    "LETTER             = \"a-z\"|\"A-Z\"..";
-
-const char* const graphGrammar =
-    "GRAPH = $LGRAPH <0> [$IDENTIFIER <1>] \"{\" VERTICES EDGES \"}\"."
-    "VERTICES = { VERTEX }."
-    "EDGES = { EDGE }."
-    "VERTEX = $LVERTEX $NUMBER <2> [\"{\" [LABEL] {ATTRIBUTE} \"}\"]."
-    "ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR."
-    "LABEL = $LLABEL $IDENTIFIER <11>."
-    "BOOLEAN = $LBOOLEAN $IDENTIFIER \"=\" ($LTRUE | $LFALSE) <3>."
-    "INTEGER = $LINTEGER $IDENTIFIER \"=\" $NUMBER <4>."
-    "REAL = $LREAL $IDENTIFIER \"=\" $NUMBER <5>."
-    "STRING = $LSTRING $IDENTIFIER \"=\" $LLSTRING <6>."
-    "VECTOR = $LVECTOR $IDENTIFIER <7> \"=\" \"(\" $NUMBER <8> { $NUMBER <8>} \")\" <9>."
-    "EDGE = $LEDGE $NUMBER $LARROW $NUMBER <10> [\"{\" [LABEL] {ATTRIBUTE} \"}\" ].#GRAPH..";
-
-const char* const graphTokens =
-    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
-    "$LGRAPH : 1        = \"directed graph\"."
-    "$LVERTEX : 2       = \"vertex\"."
-    "$LBOOLEAN : 3      = \"boolean\"."
-    "$LTRUE : 4         = \"true\"."
-    "$LFALSE : 5        = \"false\"."
-    "$LINTEGER : 6      = \"integer\"."
-    "$LREAL : 7         = \"real\"."
-    "$LSTRING : 8       = \"string\"."
-    "$LVECTOR : 9       = \"vector\"."
-    "$LEDGE : 12        = \"edge\"."
-    "$LARROW : 13       = \"\\->\"."
-    "$LLABEL : 14       = \"label\"."
-    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
-    "$IDENTIFIER : 1001 = CHARS."
-    "$LLSTRING : 1002   = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
-    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
-    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
-    "DIGITS09           = \"0-9\"."
-    "DIGITS19           = \"1-9\"."
-    "LETTER             = \"a-z\"|\"A-Z\"..";
-
-const char* const classGrammar =
-    "EXPR = TEMPLATE | TUNIT | LABELED."
-    "LABELED = [$LXVERTEX <9> L] [$LXEDGE <9> L]."
-    "L = ($LXUNLABELED <10>)| ([$LXNOT <11>] $LXLABELED LABEL)."
-    "LABEL = $IDENTIFIER <12> {\",\" $IDENTIFIER <12>} <16>."
-    "TEMPLATE = $LXTEMPLATE $IDENTIFIER <13>."
-    "REDUCED = $LXREDUCED <14>."
-    "TUNIT = $IDENTIFIER <17>.#EXPR..";
-
-const char* const classTokens =
-    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
-    "$LXREDUCED : 16    = \"reduced\"."
-    "$LXEDGE : 18       = \"edges\"."
-    "$LXVERTEX : 17     = \"vertices\"."
-    "$LXLABELED : 19    = \"labeled\"."
-    "$LXUNLABELED : 20  = \"unlabeled\"."
-    "$LXNOT : 21        = \"not\"."
-    "$LXTEMPLATE : 22   = \"template\"."
-    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
-    "$IDENTIFIER : 1001 = CHARS [{\".\" CHARS}]."
-    "$STRING : 1002     = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
-    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
-    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}.DIGITS09           = \"0-9\".DIGITS19           = \"1-9\"."
-    "LETTER             = \"a-z\"|\"A-Z\"..";
-
-const char* const ruleGrammar =
-    "GRAPHRULE = $LGRAPHRULE $IDENTIFIER <50> \"{\" RULE \"}\"."
-    "RULE = <51> <0> $LLEFTSIDE GRAPH ANCHOR <52> <0> $LRIGHTSIDE GRAPH <53> [APPCOND]."
-    "ANCHOR = $LANCHOR \"{\" { ASSIGN } \"}\"."
-    "ASSIGN = ($LVERTEX | $LEDGE) $NUMBER $LARROW1 $NUMBER <54>."
-    "GRAPH = \"{\" VERTICES EDGES \"}\"."
-    "VERTICES = { VERTEX }."
-    "EDGES = { EDGE }."
-    "VERTEX = $LVERTEX [$LREF] $NUMBER <2> [$LREF $NUMBER <14>] [\"=\" $IDENTIFIER <12>] [\"{\" [LABEL] {ATTRIBUTE} \"}\"] ."
-    "ATTRIBUTE = BOOLEAN | INTEGER | REAL | STRING | VECTOR."
-    "LABEL = $LLABEL ($IDENTIFIER | $WILDCARD) <11>."
-    "BOOLEAN = $LBOOLEAN $IDENTIFIER \"=\" ($LTRUE | $LFALSE | $EXPRESSION) <3>."
-    "INTEGER = $LINTEGER $IDENTIFIER \"=\" ($NUMBER | $EXPRESSION) <4>."
-    "REAL = $LREAL $IDENTIFIER \"=\" ($NUMBER | $EXPRESSION)<5>."
-    "STRING = $LSTRING $IDENTIFIER \"=\" ($LLSTRING | $EXPRESSION) <6>."
-    "VECTOR = $LVECTOR $IDENTIFIER <7> \"=\" \"(\" { $NUMBER <8>} \")\" <9>."
-    "EDGE = $LEDGE $NUMBER \":\" $NUMBER $LARROW $NUMBER <10> [\"=\" $IDENTIFIER <12>] [\"{\" [LABEL] {ATTRIBUTE} \"}\"] ."
-    "APPCOND = $LAPPCOND \"=\" $EXPRESSION <13>.#GRAPHRULE..";
-
-const char* const ruleTokens =
-    "$COMMENT : 0     = \"%\" {\"$CHAR$\"}."
-    "$LGRAPHRULE : 16   = \"directed graphrule\"."
-    "$LVERTEX : 2       = \"vertex\"."
-    "$LBOOLEAN : 3      = \"boolean\"."
-    "$LTRUE : 4         = \"true\"."
-    "$LFALSE : 5        = \"false\"."
-    "$LINTEGER : 6      = \"integer\"."
-    "$LREAL : 7         = \"real\"."
-    "$LSTRING : 8       = \"string\"."
-    "$LVECTOR : 9       = \"vector\"."
-    "$LINPUT : 10       = \"input\"."
-    "$LOUTPUT : 11      = \"output\"."
-    "$LEDGE : 12        = \"edge\"."
-    "$LARROW : 13       = \"\\->\"."
-    "$LLABEL : 14       = \"label\"."
-    "$LARROW1 : 15      = \"<\\->\"."
-    "$LANCHOR : 17      = \"interface\"."
-    "$LLEFTSIDE : 20    = \"left\\-hand side\"."
-    "$LRIGHTSIDE : 21   = \"right\\-hand side\"."
-    "$LAPPCOND : 22     = \"application condition\"."
-    "$EXPRESSION : 23   = \"[\" {(INTERNAL | \"#]\")} \"]\"."
-    "$WILDCARD : 24     = \"*\"."
-    "$LREF : 25         = \"@\"."
-    "$NUMBER : 1000     = [\"\\-\"] DIGITS09 {DIGITS09} [\".\" DIGITS09 {DIGITS09}]."
-    "$IDENTIFIER : 1001 = CHARS."
-    "$LLSTRING : 1002   = \"\\\"\" {(INTERNAL | \"#\"\")} \"\\\"\"."
-    "$INTERNAL : 1003   = \"\\\\\" \"$CHAR$\"."
-    "CHARS              = LETTER {LETTER | DIGITS09 | \"_\"}."
-    "DIGITS09           = \"0-9\"."
-    "DIGITS19           = \"1-9\"."
-    "LETTER             = \"a-z\"|\"A-Z\"..";
 // A parser that records the actions it passes and the newest token text at
 // each, and that can be told to stop or throw at an action.
 class recordingParser : public exprParser {
@@ -257,6 +53,8 @@ private:
   exprLexer m_scanner;
 };
 
+// The system's five languages, with the grammars and token specifications
+// that their own parsers compile, a text each reads and one it refuses.
 struct language {
   const char* name;
   const char* grammar;
@@ -267,11 +65,11 @@ struct language {
 
 const std::vector<language>& languages() {
   static const std::vector<language> all = {
-      {"expression", expressionGrammar, expressionTokens,
+      {"expression", exprExpressionGrammar, exprExpressionTokens,
        "a.b + 2 * (3 - -x) >= 4.5 && !(y != \"s\\\"q\") ? $(lib.f)(1, 2) : "
        "false",
        "(1 +"},
-      {"module", moduleGrammar, moduleTokens,
+      {"module", zeltoModuleGrammar, zeltoModuleTokens,
        "% a module\n"
        "module m\n"
        "graph class : Vanonet\n"
@@ -287,7 +85,7 @@ const std::vector<language>& languages() {
        "end\n"
        "end.",
        "module m graph class Vanonet"},
-      {"graph", graphGrammar, graphTokens,
+      {"graph", VanonetGraphGrammar, VanonetGraphTokens,
        "directed graph g\n{\n"
        "\tvertex 1 {\n\t\tlabel a\n\t\tinteger n = 3\n\t\treal r = -2.5\n"
        "\t\tstring s = \"x\\\"y\"\n\t\tboolean b = true\n"
@@ -295,9 +93,9 @@ const std::vector<language>& languages() {
        "\tvertex 2 % no block\n"
        "\tedge 1 -> 2\n\t{\n\t\tlabel e\n\t}\n}\n",
        "directed graph { vertex 1 edge 1 -> 1 vertex 2 }"},
-      {"graph-class expression", classGrammar, classTokens,
+      {"graph-class expression", zeltoVNConditionGrammar, zeltoVNConditionTokens,
        "vertices not labeled a, b edges unlabeled", "vertices labeled"},
-      {"rule", ruleGrammar, ruleTokens,
+      {"rule", VanonetRuleGrammar, VanonetRuleTokens,
        "directed graphrule r\n{\n"
        "\tleft-hand side\n\t{\n\t\tvertex @ 1 = x { label a }\n"
        "\t\tvertex 2\n\t\tedge 1 : 1 -> 2 = e { label * }\n\t}\n"
@@ -343,6 +141,16 @@ TEST(exprParser, SystemLanguagesCompileAndParse) {
   }
 }
 
+// The expression texts are the language's own, with one action added to the
+// grammar: "<22>" and a blank before PRIMARY in UNARY.
+TEST(exprParser, ExpressionLanguageTextsHaveTheirExactLengths) {
+  EXPECT_EQ(std::strlen(exprExpressionGrammar), 650u);
+  EXPECT_EQ(std::strlen(exprExpressionTokens), 817u);
+  EXPECT_NE(std::strstr(exprExpressionGrammar,
+                        "UNARY = [($LXSUB | $LXNOT) <7>] <22> PRIMARY <21>."),
+            nullptr);
+}
+
 TEST_F(parserFiles, SystemLanguagesParseFiles) {
   for (const language& l : languages()) {
     recordingParser p(l.grammar, l.tokens);
@@ -357,7 +165,7 @@ TEST_F(parserFiles, SystemLanguagesParseFiles) {
 }
 
 TEST(exprParser, ActionsRunInWalkOrderAndReadTheNewestTokens) {
-  recordingParser p(graphGrammar, graphTokens);
+  recordingParser p(VanonetGraphGrammar, VanonetGraphTokens);
   ASSERT_EQ(p.parseText("directed graph g { vertex 1 { label a real x = 2 } "
                         "vertex 2 edge 1 -> 2 }"),
             1);
@@ -382,7 +190,7 @@ TEST(exprParser, LiteralFollowsBlanksButNotAComment) {
 }
 
 TEST(exprParser, InputAfterTheStartProductionIsIgnored) {
-  recordingParser p(graphGrammar, graphTokens);
+  recordingParser p(VanonetGraphGrammar, VanonetGraphTokens);
   EXPECT_EQ(p.parseText("directed graph { } vertex ))) \"unterminated"), 1);
 }
 
@@ -494,7 +302,7 @@ TEST(exprParser, FailedTokenSpecificationLeavesTheGrammarUsable) {
 }
 
 TEST(exprParser, NullTextGivesZero) {
-  recordingParser p(graphGrammar, graphTokens);
+  recordingParser p(VanonetGraphGrammar, VanonetGraphTokens);
   EXPECT_EQ(p.parseText(nullptr), 0);
 }
 
@@ -522,7 +330,7 @@ TEST_F(parserFiles, StopPositionAndContext) {
 }
 
 TEST_F(parserFiles, ThrowingActionLeavesNoFileOpenAndNoTextAttached) {
-  recordingParser p(graphGrammar, graphTokens);
+  recordingParser p(VanonetGraphGrammar, VanonetGraphTokens);
   p.throwAt = 2;
   const std::string path = write("g", "directed graph { vertex 1 }");
   EXPECT_THROW(p.parseFile(path.c_str(), 6, 16, nullptr, nullptr), std::runtime_error);
@@ -539,7 +347,7 @@ TEST_F(parserFiles, ThrowingActionLeavesNoFileOpenAndNoTextAttached) {
 }
 
 TEST_F(parserFiles, LongTokensAreKeptWholeAcrossTheWindow) {
-  recordingParser p(graphGrammar, graphTokens);
+  recordingParser p(VanonetGraphGrammar, VanonetGraphTokens);
   const std::string value = std::string(100000, 'v') + "\\\"" + std::string(3000, 'w');
   const std::string name(5000, 'n');
   const std::string path =
@@ -562,7 +370,7 @@ TEST(exprParser, DeepNestingFailsInsteadOfExhaustingTheStack) {
 }
 
 TEST(exprParser, CompiledGrammarIsSharedAndParsersWorkOnManyThreads) {
-  recordingParser a(graphGrammar, graphTokens), b(graphGrammar, graphTokens);
+  recordingParser a(VanonetGraphGrammar, VanonetGraphTokens), b(VanonetGraphGrammar, VanonetGraphTokens);
   EXPECT_EQ(a.scanner().specification(), b.scanner().specification());
   std::atomic<int> failures{0};
   std::vector<std::thread> threads;
@@ -571,8 +379,8 @@ TEST(exprParser, CompiledGrammarIsSharedAndParsersWorkOnManyThreads) {
       for (int i = 0; i < 50; ++i) {
         // Every thread also compiles texts of its own.
         const std::string grammar = "G = $IDENTIFIER <" + std::to_string(t) + ">.#G..";
-        recordingParser g(graphGrammar, graphTokens);
-        recordingParser own(grammar.c_str(), graphTokens);
+        recordingParser g(VanonetGraphGrammar, VanonetGraphTokens);
+        recordingParser own(grammar.c_str(), VanonetGraphTokens);
         if (g.parseText("directed graph { vertex 1 vertex 2 edge 1 -> 2 }") != 1 ||
             own.parseText("abc") != 1 || own.actions != std::vector<int>{t})
           ++failures;
