@@ -5,6 +5,23 @@
 #include <bitset>
 #include <mutex>
 
+bool exprMatchLiteral(Cache& source, std::string_view text) {
+  const int start = source.getPosition();
+  for (const char c : text) {
+    if (source.nextChar() != c) {
+      source.setPosition(start);
+      return false;
+    }
+  }
+  return true;
+}
+
+void exprSkipBlanks(Cache& source) {
+  int b;
+  while ((b = source.peekByte()) == ' ' || b == '\t' || b == '\n' || b == '\r')
+    source.nextChar();
+}
+
 // ---------------------------------------------------------------------------
 // Syntax graph construction
 
@@ -68,6 +85,70 @@ void exprSyntaxGraph::repetition(part& e) {
   e.exits.assign(1, empty);
 }
 
+bool exprSyntaxGraph::readDefinition(exprSyntaxReader& r, exprRuleHeader* rule) {
+  if (r.ch() != '=') return false;
+  r.next();
+  r.skipBlanks();
+  part body;
+  if (!readExpression(r, body)) return false;
+  if (r.ch() != '.') return false;
+  r.next();
+  rule->first = body.entry;
+  return true;
+}
+
+bool exprSyntaxGraph::readExpression(exprSyntaxReader& r, part& out) {
+  if (!readTerm(r, out)) return false;
+  while (r.ch() == '|') {
+    r.next();
+    r.skipBlanks();
+    part next;
+    if (!readTerm(r, next)) return false;
+    alternative(out, std::move(next));
+  }
+  return true;
+}
+
+bool exprSyntaxGraph::readTerm(exprSyntaxReader& r, part& out) {
+  if (!readFactor(r, out)) return false;
+  for (;;) {
+    const char c = r.ch();
+    if (!(c == '(' || c == '[' || c == '{' || startsItem(c))) return true;
+    part next;
+    if (!readFactor(r, next)) return false;
+    sequence(out, std::move(next));
+  }
+}
+
+bool exprSyntaxGraph::readFactor(exprSyntaxReader& r, part& out) {
+  const char c = r.ch();
+  if (c == '(' || c == '[' || c == '{') {
+    const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
+    r.next();
+    r.skipBlanks();
+    if (!readExpression(r, out)) return false;
+    if (r.ch() != close) return false;
+    r.next();
+    r.skipBlanks();
+    if (c == '[') option(out);
+    if (c == '{') repetition(out);
+    return true;
+  }
+  exprSyntaxNode* node;
+  if (exprSyntaxReader::isNameChar(c)) {
+    std::string name;
+    if (!r.readName(name)) return false;
+    node = newNode(0);
+    node->rule = header(name);
+  } else {
+    node = readItem(r);
+    if (node == nullptr) return false;
+  }
+  r.skipBlanksAfterItem();
+  out = single(node);
+  return true;
+}
+
 bool exprSyntaxReader::readName(std::string& name) {
   name.clear();
   while (isNameChar(ch())) {
@@ -75,6 +156,13 @@ bool exprSyntaxReader::readName(std::string& name) {
     name.push_back(ch());
     next();
   }
+  return true;
+}
+
+bool exprSyntaxReader::readRuleName(std::string& name) {
+  if (!readName(name)) return false;
+  next();
+  skipBlanks();
   return true;
 }
 
@@ -93,9 +181,7 @@ bool exprTokenSpecification::compile(const char* text) {
       // A token class: "$" NAME, one character passed over, blanks, ":",
       // blanks, the code, blanks when a space, tab or line feed follows.
       r.next();
-      if (!r.readName(name)) return false;
-      r.next();
-      r.skipBlanks();
+      if (!r.readRuleName(name)) return false;
       if (r.ch() != ':') return false;
       r.next();
       r.skipBlanks();
@@ -111,119 +197,63 @@ bool exprTokenSpecification::compile(const char* text) {
       rule->code = static_cast<std::int32_t>(code & 0x7fffffffu);
       m_classes.push_back(rule);
     } else if (exprSyntaxReader::isNameChar(c)) {
-      if (!r.readName(name)) return false;
-      r.next();
-      r.skipBlanks();
-      if (r.ch() != '=') return false;
+      if (!r.readRuleName(name)) return false;
       rule = header(name);
     } else {
       return false;
     }
-    r.next();
-    r.skipBlanks();
-    part body;
-    if (!expression(r, body)) return false;
-    if (r.ch() != '.') return false;
-    r.next();
-    rule->first = body.entry;
+    if (!readDefinition(r, rule)) return false;
   }
   return allDefined();
 }
 
-bool exprTokenSpecification::expression(exprSyntaxReader& r, part& out) {
-  if (!term(r, out)) return false;
-  while (r.ch() == '|') {
-    r.next();
-    r.skipBlanks();
-    part next;
-    if (!term(r, next)) return false;
-    alternative(out, std::move(next));
-  }
-  return true;
+// A "<" starts an item here too, which then fails: token rules have no
+// actions.
+bool exprTokenSpecification::startsItem(char c) const {
+  return (c >= 'A' && c <= 'Z') || c == '"' || c == '<';
 }
 
-bool exprTokenSpecification::term(exprSyntaxReader& r, part& out) {
-  if (!factor(r, out)) return false;
+exprSyntaxNode* exprTokenSpecification::readItem(exprSyntaxReader& r) {
+  if (r.ch() != '"') return nullptr;
+  // Backslash stores the next character; unescaped "-" marks a range and
+  // "#" a negation (neither is stored; the next character is); an
+  // unescaped double quote ends the literal.
+  r.next();
+  std::string stored;
+  bool range = false, negation = false;
   for (;;) {
-    const char c = r.ch();
-    // A "<" also starts a factor here, which then fails: token rules have
-    // no actions.
-    if (!((c >= 'A' && c <= 'Z') || c == '"' || c == '(' || c == '[' ||
-          c == '{' || c == '<'))
-      return true;
-    part next;
-    if (!factor(r, next)) return false;
-    sequence(out, std::move(next));
-  }
-}
-
-bool exprTokenSpecification::factor(exprSyntaxReader& r, part& out) {
-  const char c = r.ch();
-  if (exprSyntaxReader::isNameChar(c)) {
-    std::string name;
-    if (!r.readName(name)) return false;
-    exprSyntaxNode* node = newNode(0);
-    node->rule = header(name);
-    r.skipBlanksAfterItem();
-    out = single(node);
-    return true;
-  }
-  if (c == '"') {
-    // Backslash stores the next character; unescaped "-" marks a range and
-    // "#" a negation (neither is stored; the next character is); an
-    // unescaped double quote ends the literal.
-    r.next();
-    std::string stored;
-    bool range = false, negation = false;
-    for (;;) {
-      char d = r.ch();
-      if (d == 0) return false;
-      if (d == '"') {
-        r.next();
-        break;
-      }
-      if (d == '\\' || d == '-' || d == '#') {
-        if (d == '-') range = true;
-        if (d == '#') negation = true;
-        r.next();
-        d = r.ch();
-        if (d == 0) return false;
-      }
-      if (stored.size() >= exprSyntaxReader::limit) return false;
-      stored.push_back(d);
+    char d = r.ch();
+    if (d == 0) return nullptr;
+    if (d == '"') {
       r.next();
+      break;
     }
-    exprSyntaxNode* node;
-    if (stored == "$CHAR$") {
-      node = newNode(4);
-    } else if (range) {
-      node = newNode(2);
-      node->lo = static_cast<signed char>(stored.size() > 0 ? stored[0] : 0);
-      node->hi = static_cast<signed char>(stored.size() > 1 ? stored[1] : 0);
-    } else if (negation) {
-      node = newNode(3);
-      node->lo = static_cast<signed char>(stored.size() > 0 ? stored[0] : 0);
-    } else {
-      node = newNode(1);
-      node->text = stored;
+    if (d == '\\' || d == '-' || d == '#') {
+      if (d == '-') range = true;
+      if (d == '#') negation = true;
+      r.next();
+      d = r.ch();
+      if (d == 0) return nullptr;
     }
-    r.skipBlanksAfterItem();
-    out = single(node);
-    return true;
-  }
-  if (c == '(' || c == '[' || c == '{') {
-    const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
+    if (stored.size() >= exprSyntaxReader::limit) return nullptr;
+    stored.push_back(d);
     r.next();
-    r.skipBlanks();
-    if (!expression(r, out)) return false;
-    if (r.ch() != close) return false;
-    r.next();
-    r.skipBlanks();
-    if (c == '[') option(out);
-    if (c == '{') repetition(out);
-    return true;
   }
-  return false;
+  exprSyntaxNode* node;
+  if (stored == "$CHAR$") {
+    node = newNode(4);
+  } else if (range) {
+    node = newNode(2);
+    node->lo = static_cast<signed char>(stored.size() > 0 ? stored[0] : 0);
+    node->hi = static_cast<signed char>(stored.size() > 1 ? stored[1] : 0);
+  } else if (negation) {
+    node = newNode(3);
+    node->lo = static_cast<signed char>(stored.size() > 0 ? stored[0] : 0);
+  } else {
+    node = newNode(1);
+    node->text = stored;
+  }
+  return node;
 }
 
 namespace {
@@ -465,18 +495,9 @@ int exprLexer::walkRule(const exprRuleHeader* rule) {
     case 0:
       result = walkRule(node->rule);
       break;
-    case 1: {
-      const int start = source.getPosition();
-      result = 1;
-      for (const char c : node->text) {
-        if (source.nextChar() != c) {
-          source.setPosition(start);
-          result = 0;
-          break;
-        }
-      }
+    case 1:
+      result = exprMatchLiteral(source, node->text);
       break;
-    }
     case 2: {
       const int start = source.getPosition();
       const signed char c = static_cast<signed char>(source.nextChar());
@@ -517,9 +538,8 @@ int exprLexer::walkRule(const exprRuleHeader* rule) {
 int exprLexer::scanToken() {
   if (m_source == nullptr || m_tokens == nullptr) return -1;
   Cache& source = *m_source;
-  int b;
-  while ((b = source.peekByte()) == ' ' || b == '\t' || b == '\n' || b == '\r')
-    source.nextChar();
+  exprSkipBlanks(source);
+  const int b = source.peekByte();
   const int start = source.getPosition();
   if (m_memoValid && m_memoStart == start &&
       m_memoGeneration == source.generation()) {

@@ -13,6 +13,12 @@
 
 class Cache;
 
+// Reads the given text from the source: true when it follows there,
+// otherwise false with what was read given back.
+bool exprMatchLiteral(Cache& source, std::string_view text);
+// Passes over space, tab, line feed and carriage return in the source.
+void exprSkipBlanks(Cache& source);
+
 // An accepted token of a scanner's history: its whole text as the scanner's
 // accept left it, and its class code.
 struct exprToken {
@@ -66,10 +72,16 @@ struct exprTextHash {
   }
 };
 
+class exprSyntaxReader;
+
 // The nodes and headers of one compiled text, with the construction of
-// single items, terms, alternatives, options and repetitions.
+// single items, terms, alternatives, options and repetitions, and the
+// reading of rule bodies, which both notations write alike apart from
+// their own kinds of item.
 class exprSyntaxGraph {
 public:
+  virtual ~exprSyntaxGraph() = default;
+
   // A construct under way: its entry node, its alternative end (whose
   // alternative receives the next alternative) and its open exits (whose
   // successor is still to be set).
@@ -99,7 +111,33 @@ public:
   const std::deque<exprRuleHeader>& headers() const { return m_headers; }
 
 protected:
+  exprSyntaxGraph() = default;
+  exprSyntaxGraph(const exprSyntaxGraph&) = delete;
+  exprSyntaxGraph& operator=(const exprSyntaxGraph&) = delete;
+
   std::deque<exprSyntaxNode>& nodes() { return m_nodes; }
+
+  // From the "=" of a rule whose name has been read: "=", blanks, the body
+  // (an expression), "."; the body becomes the rule's first node.
+  bool readDefinition(exprSyntaxReader& r, exprRuleHeader* rule);
+  // Alternatives of terms separated by "|", blanks after each "|".
+  bool readExpression(exprSyntaxReader& r, part& out);
+  // Factors one after the other, as long as the next character can start
+  // one.
+  bool readTerm(exprSyntaxReader& r, part& out);
+  // A name (a reference to a rule), a group "(...)", an option "[...]" or
+  // a repetition "{...}", or else an item of the notation's own. After a
+  // group blanks are passed over; after any other factor only when a space,
+  // tab or line feed follows.
+  bool readFactor(exprSyntaxReader& r, part& out);
+
+  // Whether a character other than "(", "[" and "{" lets a term go on with
+  // another factor (a digit does not, although a name may start with one).
+  virtual bool startsItem(char c) const = 0;
+  // Reads an item of the notation's own (a literal, and in a grammar also
+  // a token class or an action) at a character that starts no name and no
+  // group: its node, or null when the text is wrong there.
+  virtual exprSyntaxNode* readItem(exprSyntaxReader& r) = 0;
 
 private:
   std::deque<exprSyntaxNode> m_nodes;
@@ -136,6 +174,9 @@ public:
   // The run of name characters from here; false when it is longer than
   // the limit of names.
   bool readName(std::string& name);
+  // The name at the head of a rule: the name, the one character after it
+  // passed over whatever it is, then blanks.
+  bool readRuleName(std::string& name);
 
   // Names, literals and action texts hold at most this many characters.
   static constexpr std::size_t limit = 127;
@@ -168,9 +209,8 @@ public:
 
 private:
   bool compile(const char* text);
-  bool expression(exprSyntaxReader& r, part& out);
-  bool term(exprSyntaxReader& r, part& out);
-  bool factor(exprSyntaxReader& r, part& out);
+  bool startsItem(char c) const override;
+  exprSyntaxNode* readItem(exprSyntaxReader& r) override;
   void optimise();
   void analyse();
 

@@ -17,9 +17,8 @@ public:
 
 private:
   bool compile(const char* text);
-  bool expression(exprSyntaxReader& r, part& out);
-  bool term(exprSyntaxReader& r, part& out);
-  bool factor(exprSyntaxReader& r, part& out);
+  bool startsItem(char c) const override;
+  exprSyntaxNode* readItem(exprSyntaxReader& r) override;
 };
 
 namespace {
@@ -61,110 +60,64 @@ bool exprGrammar::compile(const char* text) {
       break;
     }
     if (!exprSyntaxReader::isNameChar(c)) return false;
-    if (!r.readName(name)) return false;
-    r.next();
-    r.skipBlanks();
-    if (r.ch() != '=') return false;
-    r.next();
-    r.skipBlanks();
+    if (!r.readRuleName(name)) return false;
     exprRuleHeader* production = header(name);
-    part body;
-    if (!expression(r, body)) return false;
-    if (r.ch() != '.') return false;
-    r.next();
-    production->first = body.entry;
+    if (!readDefinition(r, production)) return false;
     start = production;
   }
   return allDefined();
 }
 
-bool exprGrammar::expression(exprSyntaxReader& r, part& out) {
-  if (!term(r, out)) return false;
-  while (r.ch() == '|') {
-    r.next();
-    r.skipBlanks();
-    part next;
-    if (!term(r, next)) return false;
-    alternative(out, std::move(next));
-  }
-  return true;
+bool exprGrammar::startsItem(char c) const {
+  return (c >= 'A' && c <= 'Z') || c == '"' || c == '<' || c == '$';
 }
 
-bool exprGrammar::term(exprSyntaxReader& r, part& out) {
-  if (!factor(r, out)) return false;
-  for (;;) {
-    const char c = r.ch();
-    if (!((c >= 'A' && c <= 'Z') || c == '"' || c == '(' || c == '[' ||
-          c == '{' || c == '<' || c == '$'))
-      return true;
-    part next;
-    if (!factor(r, next)) return false;
-    sequence(out, std::move(next));
-  }
-}
-
-bool exprGrammar::factor(exprSyntaxReader& r, part& out) {
+exprSyntaxNode* exprGrammar::readItem(exprSyntaxReader& r) {
   const char c = r.ch();
-  exprSyntaxNode* node = nullptr;
-  if (exprSyntaxReader::isNameChar(c)) {
-    std::string name;
-    if (!r.readName(name)) return false;
-    node = newNode(0);
-    node->rule = header(name);
-  } else if (c == '$') {
+  if (c == '$') {
     r.next();
-    node = newNode(3);
-    if (!r.readName(node->text)) return false;
-  } else if (c == '"') {
+    exprSyntaxNode* node = newNode(3);
+    if (!r.readName(node->text)) return nullptr;
+    return node;
+  }
+  if (c == '"') {
     // Characters as they stand; a double quote right after the closing one
     // adds one double quote and ends the literal.
     r.next();
-    node = newNode(1);
+    exprSyntaxNode* node = newNode(1);
     for (;;) {
       const char d = r.ch();
-      if (d == 0) return false;
+      if (d == 0) return nullptr;
       r.next();
       if (d == '"') {
         if (r.ch() == '"') {
-          if (node->text.size() >= exprSyntaxReader::limit) return false;
+          if (node->text.size() >= exprSyntaxReader::limit) return nullptr;
           node->text.push_back('"');
           r.next();
         }
         break;
       }
-      if (node->text.size() >= exprSyntaxReader::limit) return false;
+      if (node->text.size() >= exprSyntaxReader::limit) return nullptr;
       node->text.push_back(d);
     }
-  } else if (c == '<') {
+    return node;
+  }
+  if (c == '<') {
     r.next();
     std::string number;
     for (;;) {
       const char d = r.ch();
-      if (d == 0) return false;
+      if (d == 0) return nullptr;
       r.next();
       if (d == '>') break;
-      if (number.size() >= exprSyntaxReader::limit) return false;
+      if (number.size() >= exprSyntaxReader::limit) return nullptr;
       number.push_back(d);
     }
-    node = newNode(2);
+    exprSyntaxNode* node = newNode(2);
     node->number = readActionNumber(number);
-  } else if (c == '(' || c == '[' || c == '{') {
-    const char close = c == '(' ? ')' : c == '[' ? ']' : '}';
-    r.next();
-    r.skipBlanks();
-    if (!expression(r, out)) return false;
-    if (r.ch() != close) return false;
-    r.next();
-    r.skipBlanks();
-    if (c == '[') option(out);
-    if (c == '{') repetition(out);
-    return true;
-  } else {
-    return false;
+    return node;
   }
-  r.skipBlanksAfterItem();
-  out = single(node);
-  return true;
+  return nullptr;
 }
 
 std::shared_ptr<const exprGrammar> exprGrammar::compiled(
@@ -190,25 +143,11 @@ std::shared_ptr<const exprGrammar> exprGrammar::compiled(
     // Token classes are resolved to their codes now, so that the walk never
     // looks a class up by its name.
     grammar->tokens = tokens;
-    for (const exprRuleHeader& production : grammar->headers()) {
-      std::vector<const exprSyntaxNode*> todo{production.first};
-      std::vector<const exprSyntaxNode*> seen;
-      while (!todo.empty()) {
-        const exprSyntaxNode* n = todo.back();
-        todo.pop_back();
-        if (n == nullptr) continue;
-        bool visited = false;
-        for (const exprSyntaxNode* s : seen) visited |= (s == n);
-        if (visited) continue;
-        seen.push_back(n);
-        if (n->kind == 3) {
-          auto* node = const_cast<exprSyntaxNode*>(n);
-          const int code = tokens != nullptr ? tokens->classCode(n->text) : -1;
-          node->known = code >= 0;
-          node->number = code;
-        }
-        todo.push_back(n->successor);
-        todo.push_back(n->alternative);
+    for (exprSyntaxNode& n : grammar->nodes()) {
+      if (n.kind == 3) {
+        const int code = tokens != nullptr ? tokens->classCode(n.text) : -1;
+        n.known = code >= 0;
+        n.number = code;
       }
     }
     result = std::move(grammar);
@@ -258,10 +197,7 @@ void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
     // Pass over blanks, unless this was done at this very offset already.
     if (m_source.getPosition() != m_nonBlankAt ||
         m_source.generation() != m_nonBlankGeneration) {
-      int b;
-      while ((b = m_source.peekByte()) == ' ' || b == '\t' || b == '\n' ||
-             b == '\r')
-        m_source.nextChar();
+      exprSkipBlanks(m_source);
       m_nonBlankAt = m_source.getPosition();
       m_nonBlankGeneration = m_source.generation();
     }
@@ -269,18 +205,9 @@ void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
     case 0:
       walk(node->rule, state, depth + 1);
       break;
-    case 1: {
-      const int start = m_source.getPosition();
-      state = 1;
-      for (const char c : node->text) {
-        if (m_source.nextChar() != c) {
-          m_source.setPosition(start);
-          state = 0;
-          break;
-        }
-      }
+    case 1:
+      state = exprMatchLiteral(m_source, node->text) ? 1 : 0;
       break;
-    }
     case 2:
       // An action passes on the result of the node before it.
       if (action(node->number) == 0) state = -1;
