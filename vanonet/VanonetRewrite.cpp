@@ -168,26 +168,32 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
     return lxApplied;
   }
 
+  // A rewrite at an occurrence, between the events that announce it.
+  auto rewriteAt = [&](lxMorphism* match) {
+    notify(listener, eventRuleMatched, r, match);
+    if (!applyAtMatch(rule, match, listener)) return false;
+    notify(listener, eventRuleExecuted, r, match);
+    return true;
+  };
+  // Whether an occurrence of all occurrences passes the dangling condition
+  // and the application condition (the randomised search tests both itself).
+  auto passesTests = [&](lxMorphism* match) {
+    return !violatesDanglingCondition(rule, match) &&
+           rule->checkCondition(match) == 1;
+  };
+
   switch (mode) {
     case lxApplyRandom: {
       lxMorphism match;
       if (!findMatch(rule, &match, 1)) return lxNoOccurrence;
-      notify(listener, eventRuleMatched, r, &match);
-      if (!applyAtMatch(rule, &match, listener)) return lxExecutionError;
-      notify(listener, eventRuleExecuted, r, &match);
-      return lxApplied;
+      return rewriteAt(&match) ? lxApplied : lxExecutionError;
     }
     case lxApplyFirst: {
       lxList<lxMorphism> occurrences = findAllMatches(leftOf(rule));
       for (lxMorphism* match = occurrences.first(); match;
            match = occurrences.next()) {
-        if (violatesDanglingCondition(rule, match) ||
-            rule->checkCondition(match) != 1)
-          continue;
-        notify(listener, eventRuleMatched, r, match);
-        if (!applyAtMatch(rule, match, listener)) return lxExecutionError;
-        notify(listener, eventRuleExecuted, r, match);
-        return lxApplied;
+        if (!passesTests(match)) continue;
+        return rewriteAt(match) ? lxApplied : lxExecutionError;
       }
       return lxNotApplicable;
     }
@@ -199,13 +205,8 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
       appliedElements applied;
       for (lxMorphism* match = occurrences.first(); match;
            match = occurrences.next()) {
-        if (applied.overlaps(*match)) continue;
-        if (violatesDanglingCondition(rule, match) ||
-            rule->checkCondition(match) != 1)
-          continue;
-        notify(listener, eventRuleMatched, r, match);
-        if (!applyAtMatch(rule, match, listener)) return lxExecutionError;
-        notify(listener, eventRuleExecuted, r, match);
+        if (applied.overlaps(*match) || !passesTests(match)) continue;
+        if (!rewriteAt(match)) return lxExecutionError;
         applied.add(*match);
       }
       return lxApplied;
