@@ -1,5 +1,7 @@
 #include "Cache.h"
 
+#include "temporaryFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -13,22 +15,9 @@ namespace {
 
 // A file with the given bytes in a fresh temporary directory, removed with
 // the fixture.
-class CacheFile : public ::testing::Test {
+class CacheFile : public temporaryFiles {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("cacheTest." + std::to_string(::getpid()) + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return path;
-  }
-  std::filesystem::path dir_;
+  CacheFile() : temporaryFiles("cacheTest") {}
 };
 
 std::string pattern(int n) {

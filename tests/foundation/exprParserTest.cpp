@@ -7,6 +7,8 @@
 #include "zeltoModule.h"
 #include "zeltoVNGraphClassExpression.h"
 
+#include "temporaryFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -110,22 +112,9 @@ const std::vector<language>& languages() {
 }
 
 // Files in a fresh temporary directory, removed with the fixture.
-class parserFiles : public ::testing::Test {
+class parserFiles : public temporaryFiles {
 protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("parserTest." + std::to_string(::getpid()) + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-  std::string write(const std::string& name, const std::string& bytes) {
-    const std::string path = (dir_ / name).string();
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-    return path;
-  }
-  std::filesystem::path dir_;
+  parserFiles() : temporaryFiles("parserTest") {}
 };
 
 } // namespace
