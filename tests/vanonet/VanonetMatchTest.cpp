@@ -6,19 +6,12 @@
 #include "VanonetMatchTestSupport.h"
 #include "lxRule.h"
 
+#include <cstddef>
 #include <ctime>
 
 namespace {
 
 using namespace matchTest;
-
-using VanonetMatch = Fixture;
-
-// A rule of another graph class.
-class otherRule : public lxRule {
- public:
-  otherRule() : lxRule(textString("OtherRule")) {}
-};
 
 // A rule keeping one left-hand vertex of the given label.
 ruleShape keepOneVertex(const std::string& label, const std::string& condition = "") {
@@ -30,6 +23,26 @@ std::string found(Vanonet& g, VanonetRule& r, std::int32_t shuffle = 0) {
   if (!g.findMatch(&r, &m, shuffle)) return m.count() ? "none, but pairs left" : "none";
   return matchText(m);
 }
+
+// A rule, a host graph and the occurrence the search finds in it.
+struct searchCase {
+  ruleShape rule;
+  const char* vertices;
+  const char* edges;
+  const char* expected;
+};
+
+class VanonetMatch : public Fixture {
+ protected:
+  template <std::size_t n>
+  void expectFound(const searchCase (&cases)[n]) {
+    for (const searchCase& c : cases) {
+      auto r = rule(c.rule);
+      auto g = host(c.vertices, c.edges);
+      EXPECT_EQ(found(*g, *r), c.expected) << c.vertices << " | " << c.edges;
+    }
+  }
+};
 
 TEST_F(VanonetMatch, VertexLabels) {
   auto g = host("a, -, b");
@@ -62,12 +75,7 @@ TEST_F(VanonetMatch, EdgeLabelsAndBacktracking) {
 }
 
 TEST_F(VanonetMatch, ImagesAreDistinctAndEdgesFitExactly) {
-  struct {
-    ruleShape rule;
-    const char* vertices;
-    const char* edges;
-    const char* expected;
-  } cases[] = {
+  const searchCase cases[] = {
       // Two left-hand vertices never share an image. Vertices of equal
       // degree are paired in the order the degree sort leaves them.
       {{"a, a", "", "v1-1 v2-2", "*, *", ""}, "a", "", "none"},
@@ -84,20 +92,11 @@ TEST_F(VanonetMatch, ImagesAreDistinctAndEdgesFitExactly) {
       // the rule keeps it.
       {{"a", "", "v1-1", "*", ""}, "a, b", "1->2, 2->1", "k1=n1"},
   };
-  for (auto& c : cases) {
-    auto r = rule(c.rule);
-    auto g = host(c.vertices, c.edges);
-    EXPECT_EQ(found(*g, *r), c.expected) << c.vertices << " | " << c.edges;
-  }
+  expectFound(cases);
 }
 
 TEST_F(VanonetMatch, DanglingConditionIsTestedInsideTheSearch) {
-  struct {
-    ruleShape rule;
-    const char* vertices;
-    const char* edges;
-    const char* expected;
-  } cases[] = {
+  const searchCase cases[] = {
       // The rule deletes its vertex: the first candidate has an edge
       // outside the occurrence and is passed over.
       {{"a", "", "", "", ""}, "a, a, b", "1->3", "k1=n2"},
@@ -112,11 +111,7 @@ TEST_F(VanonetMatch, DanglingConditionIsTestedInsideTheSearch) {
       // Only the deleted vertices count.
       {{"a, b", "1->2", "v2-1", "*", ""}, "a, b, c", "1->2, 2->3", "k1=n1 k2=n2 e1=n1"},
   };
-  for (auto& c : cases) {
-    auto r = rule(c.rule);
-    auto g = host(c.vertices, c.edges);
-    EXPECT_EQ(found(*g, *r), c.expected) << c.vertices << " | " << c.edges;
-  }
+  expectFound(cases);
 }
 
 TEST_F(VanonetMatch, ApplicationConditionIsTestedInsideTheSearch) {

@@ -17,6 +17,7 @@
 
 #include "VanonetRuleTestSupport.h"
 #include "lxMorphism.h"
+#include "lxRule.h"
 
 #include <algorithm>
 #include <memory>
@@ -234,6 +235,13 @@ inline bool anyVertexCarries(Vanonet& g, const char* name) {
     if ((*v)->findAttribute(textString(name))) return true;
   return false;
 }
+
+// A rule of another graph class, which the searches and rule application
+// refuse.
+class otherRule : public lxRule {
+ public:
+  otherRule() : lxRule(textString("OtherRule")) {}
+};
 
 class Fixture : public ruleTest::RuleFiles {
  protected:

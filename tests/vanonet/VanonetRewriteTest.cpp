@@ -16,11 +16,6 @@ using namespace matchTest;
 
 using VanonetRewrite = Fixture;
 
-class otherRule : public lxRule {
- public:
-  otherRule() : lxRule(textString("OtherRule")) {}
-};
-
 // Records every event; for 2000 also the match, read while it is valid.
 class recordingListener : public eventListener {
  public:
