@@ -63,6 +63,32 @@ long fileSize(const std::string& file) {
   return stat(file.c_str(), &info) == 0 ? static_cast<long>(info.st_size) : 0;
 }
 
+// Loads the file once per iteration; the graph's destruction is not part
+// of the figure.
+void timeLoads(benchmark::State& state, const std::string& file) {
+  for (auto _ : state) {
+    auto g = std::make_unique<Vanonet>();
+    if (!g->load(textString(file.c_str()))) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(g->vertexCount());
+    state.PauseTiming();
+    g.reset();
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize(file));
+}
+
+// Clones the graph once per iteration; the copy's destruction is not part
+// of the figure.
+void timeClones(benchmark::State& state, Vanonet& g) {
+  for (auto _ : state) {
+    std::unique_ptr<lxGraph> copy(g.clone());
+    benchmark::DoNotOptimize(copy.get());
+    state.PauseTiming();
+    copy.reset();
+    state.ResumeTiming();
+  }
+}
+
 void BM_Save(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto g = makeGraph(n);
@@ -78,16 +104,7 @@ void BM_Load(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string file = fileFor(n);
   makeGraph(n)->save(textString(file.c_str()));
-  for (auto _ : state) {
-    auto g = std::make_unique<Vanonet>();
-    if (!g->load(textString(file.c_str()))) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(g->vertexCount());
-    // The graph's destruction is not part of the figure.
-    state.PauseTiming();
-    g.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * fileSize(file));
+  timeLoads(state, file);
   state.SetComplexityN(n);
   std::remove(file.c_str());
 }
@@ -95,14 +112,7 @@ void BM_Load(benchmark::State& state) {
 void BM_Clone(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto g = makeGraph(n);
-  for (auto _ : state) {
-    std::unique_ptr<lxGraph> copy(g->clone());
-    benchmark::DoNotOptimize(copy.get());
-    // The copy's destruction is not part of the figure.
-    state.PauseTiming();
-    copy.reset();
-    state.ResumeTiming();
-  }
+  timeClones(state, *g);
   state.SetItemsProcessed(state.iterations() * 4 * n);  // vertices and edges
   state.SetComplexityN(n);
 }
@@ -161,15 +171,7 @@ void BM_LoadWideVertex(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string file = fileFor(-n);
   makeWideVertex(n)->save(textString(file.c_str()));
-  for (auto _ : state) {
-    auto g = std::make_unique<Vanonet>();
-    if (!g->load(textString(file.c_str()))) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(g->vertexCount());
-    state.PauseTiming();
-    g.reset();
-    state.ResumeTiming();
-  }
-  state.SetBytesProcessed(state.iterations() * fileSize(file));
+  timeLoads(state, file);
   state.SetComplexityN(n);
   std::remove(file.c_str());
 }
@@ -177,13 +179,7 @@ void BM_LoadWideVertex(benchmark::State& state) {
 void BM_CloneWideVertex(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   auto g = makeWideVertex(n);
-  for (auto _ : state) {
-    std::unique_ptr<lxGraph> copy(g->clone());
-    benchmark::DoNotOptimize(copy.get());
-    state.PauseTiming();
-    copy.reset();
-    state.ResumeTiming();
-  }
+  timeClones(state, *g);
   state.SetItemsProcessed(state.iterations() * n);
   state.SetComplexityN(n);
 }
