@@ -2,13 +2,8 @@
 // shared by all four: which names are exported, the texts they give, and
 // graphs that a plug-in must leave alone.
 
+#include "elfFile.h"
 #include "layoutTestSupport.h"
-
-#include <elf.h>
-
-#include <algorithm>
-#include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -37,35 +32,7 @@ const pluginCase plugins[] = {
      false},
 };
 
-// The names that the file's dynamic symbol table defines with default
-// visibility: what a host can bind.
-std::vector<std::string> exportedNames(const char* file) {
-  std::ifstream in(file, std::ios::binary);
-  std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
-                          std::istreambuf_iterator<char>());
-  std::vector<std::string> names;
-  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-  const char* base = bytes.data();
-  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
-  const auto* sections = reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
-  for (int i = 0; i < header->e_shnum; ++i) {
-    if (sections[i].sh_type != SHT_DYNSYM) continue;
-    const char* strings = base + sections[sections[i].sh_link].sh_offset;
-    const auto* symbols =
-        reinterpret_cast<const Elf64_Sym*>(base + sections[i].sh_offset);
-    const std::size_t count = sections[i].sh_size / sections[i].sh_entsize;
-    for (std::size_t s = 0; s < count; ++s) {
-      const Elf64_Sym& sym = symbols[s];
-      const int binding = ELF64_ST_BIND(sym.st_info);
-      if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0) continue;
-      if (binding != STB_GLOBAL && binding != STB_WEAK) continue;
-      if (ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
-      names.push_back(strings + sym.st_name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
+using elfFile::exportedNames;
 
 class layoutInterface : public ::testing::TestWithParam<pluginCase> {};
 

@@ -5,6 +5,7 @@
 // cross into the program that loaded it.
 
 #include "VanonetRule.h"
+#include "elfFile.h"
 #include "graphClassTestSupport.h"
 #include "lxAttribute.h"
 #include "lxRule.h"
@@ -13,74 +14,15 @@
 #include "zeltoHandlerInterface.h"
 
 #include <dlfcn.h>
-#include <elf.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 namespace {
 
-// The names that the file's dynamic symbol table defines with default
-// visibility: what a program that loads the library can bind.
-std::vector<std::string> exportedNames(const char* file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  std::vector<std::string> names;
-  if (bytes.size() < sizeof(Elf64_Ehdr)) return names;
-  const char* base = bytes.data();
-  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
-  const auto* sections =
-      reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
-  for (int i = 0; i < header->e_shnum; ++i) {
-    if (sections[i].sh_type != SHT_DYNSYM) continue;
-    const char* strings = base + sections[sections[i].sh_link].sh_offset;
-    const auto* symbols =
-        reinterpret_cast<const Elf64_Sym*>(base + sections[i].sh_offset);
-    const std::size_t count = sections[i].sh_size / sections[i].sh_entsize;
-    for (std::size_t s = 0; s < count; ++s) {
-      const Elf64_Sym& sym = symbols[s];
-      const int binding = ELF64_ST_BIND(sym.st_info);
-      if (sym.st_shndx == SHN_UNDEF || sym.st_name == 0) continue;
-      if (binding != STB_GLOBAL && binding != STB_WEAK) continue;
-      if (ELF64_ST_VISIBILITY(sym.st_other) != STV_DEFAULT) continue;
-      names.push_back(strings + sym.st_name);
-    }
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The run paths (DT_RUNPATH and DT_RPATH entries) of the file's dynamic
-// section, as written.
-std::vector<std::string> runPaths(const char* file) {
-  std::ifstream in(file, std::ios::binary | std::ios::ate);
-  std::vector<char> bytes(static_cast<std::size_t>(std::max<std::streamoff>(in.tellg(), 0)));
-  in.seekg(0);
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  std::vector<std::string> paths;
-  if (bytes.size() < sizeof(Elf64_Ehdr)) return paths;
-  const char* base = bytes.data();
-  const auto* header = reinterpret_cast<const Elf64_Ehdr*>(base);
-  const auto* sections =
-      reinterpret_cast<const Elf64_Shdr*>(base + header->e_shoff);
-  for (int i = 0; i < header->e_shnum; ++i) {
-    if (sections[i].sh_type != SHT_DYNAMIC) continue;
-    const char* strings = base + sections[sections[i].sh_link].sh_offset;
-    const auto* entries =
-        reinterpret_cast<const Elf64_Dyn*>(base + sections[i].sh_offset);
-    const std::size_t count = sections[i].sh_size / sizeof(Elf64_Dyn);
-    for (std::size_t e = 0; e < count && entries[e].d_tag != DT_NULL; ++e) {
-      if (entries[e].d_tag == DT_RUNPATH || entries[e].d_tag == DT_RPATH) {
-        paths.push_back(strings + entries[e].d_un.d_val);
-      }
-    }
-  }
-  return paths;
-}
+using elfFile::exportedNames;
+using elfFile::runPaths;
 
 // Vanonet.gc, loaded as the interpreter loads a handler, with its exports.
 class handlerLibrary {
