@@ -1,3 +1,4 @@
+#include "statementTestSupport.h"
 #include "zeltoException.h"
 #include "zeltoLibrary.h"
 
@@ -14,22 +15,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string str(const textString& s) { return s.length() ? s.text() : ""; }
-
 const fs::path libraryDirectory =
     fs::path(ZELTO_BINARY_DIR) / "tests" / "interpreter" / "calllib";
-
-// Runs the action and gives the class name and message of the zeltoException
-// it throws ("no exception" when it throws none).
-template <class Action>
-std::string failureOf(Action action) {
-  try {
-    action();
-  } catch (const zeltoException& e) {
-    return str(e.className()) + ": " + str(e.message());
-  }
-  return "no exception";
-}
 
 TEST(zeltoLibrary, IsMoveOnly) {
   EXPECT_FALSE(std::is_copy_constructible_v<zeltoLibrary>);
