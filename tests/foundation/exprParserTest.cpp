@@ -394,11 +394,14 @@ struct tooLong {};
 inline long budget = LONG_MAX;
 
 struct rule;
+// A node of a compiled rule: kind 0 refers to a rule, kind 1 is a literal
+// (the empty node when its text is empty); each notation has kinds of its own.
 struct node {
   node* successor = nullptr;
   node* alternative = nullptr;
   int kind = 1;
   std::string text;
+  int number = 0;
   rule* target = nullptr;
 };
 struct rule {
@@ -412,11 +415,12 @@ struct piece {
   std::vector<node*> exits;
 };
 
-class tokenRules {
+// What the token-specification and grammar notations share: names, blanks,
+// rules by name, alternatives, sequences and the three kinds of brackets.
+class notation {
 public:
-  explicit tokenRules(const char* t) : t_(t) { ok = compile(); }
-  bool ok;
-  std::vector<rule*> classes;
+  notation(const notation&) = delete;
+  notation& operator=(const notation&) = delete;
 
   rule* find(const std::string& name) {
     for (rule& r : rules_)
@@ -424,7 +428,15 @@ public:
     return nullptr;
   }
 
-private:
+protected:
+  explicit notation(const char* t) : t_(t) {}
+  virtual ~notation() = default;
+
+  // Whether a factor of a sequence may start with c.
+  virtual bool startsFactor(char c) const = 0;
+  // The factors other than a rule name and a bracketed expression.
+  virtual bool item(piece& f) = 0;
+
   char ch() const { return t_[i_]; }
   void next() {
     if (t_[i_]) ++i_;
@@ -454,6 +466,98 @@ private:
     nodes_.emplace_back();
     nodes_.back().kind = kind;
     return &nodes_.back();
+  }
+  // Reads "= expression ." after a rule's name and gives the rule its body.
+  bool body(rule* r) {
+    if (ch() != '=') return false;
+    next();
+    blanks();
+    piece b;
+    if (!expression(b) || ch() != '.') return false;
+    next();
+    r->first = b.entry;
+    return true;
+  }
+  // Whether every rule named has a body.
+  bool complete() const {
+    for (const rule& r : rules_)
+      if (!r.first) return false;
+    return true;
+  }
+  bool expression(piece& e) {
+    if (!term(e)) return false;
+    while (ch() == '|') {
+      next();
+      blanks();
+      piece t;
+      if (!term(t)) return false;
+      e.altEnd->alternative = t.entry;
+      e.altEnd = t.altEnd;
+      e.exits.insert(e.exits.end(), t.exits.begin(), t.exits.end());
+    }
+    return true;
+  }
+  bool term(piece& t) {
+    if (!factor(t)) return false;
+    while (startsFactor(ch())) {
+      piece f;
+      if (!factor(f)) return false;
+      for (node* x : t.exits) x->successor = f.entry;
+      t.exits = f.exits;
+    }
+    return true;
+  }
+  bool factor(piece& f) {
+    if (nameChar(ch())) {
+      node* n = make(0);
+      n->target = get(name());
+      return single(f, n);
+    }
+    if (ch() == '(' || ch() == '[' || ch() == '{') {
+      const char open = ch();
+      next();
+      blanks();
+      if (!expression(f)) return false;
+      if (ch() != (open == '(' ? ')' : open == '[' ? ']' : '}')) return false;
+      next();
+      blanks();
+      if (open == '(') return true;
+      if (open == '{')
+        for (node* x : f.exits) x->successor = f.entry;
+      node* empty = make(1);
+      f.altEnd->alternative = empty;
+      f.altEnd = empty;
+      if (open == '[')
+        f.exits.push_back(empty);
+      else
+        f.exits = {empty};
+      return true;
+    }
+    return item(f);
+  }
+  // A factor of the one node n, and the blanks after it.
+  bool single(piece& f, node* n) {
+    blanksAfterItem();
+    f = piece{n, n, {n}};
+    return true;
+  }
+
+private:
+  const char* t_;
+  std::size_t i_ = 0;
+  std::deque<node> nodes_;
+  std::deque<rule> rules_;
+};
+
+class tokenRules : public notation {
+public:
+  explicit tokenRules(const char* t) : notation(t) { ok = compile(); }
+  bool ok;
+  std::vector<rule*> classes;
+
+private:
+  bool startsFactor(char c) const override {
+    return (c >= 'A' && c <= 'Z') || c == '"' || c == '(' || c == '[' || c == '{' || c == '<';
   }
   bool compile() {
     for (;;) {
@@ -486,107 +590,45 @@ private:
       } else {
         return false;
       }
-      next();
-      blanks();
-      piece body;
-      if (!expression(body) || ch() != '.') return false;
-      next();
-      r->first = body.entry;
+      if (!body(r)) return false;
     }
-    for (rule& r : rules_)
-      if (!r.first) return false;
-    return true;
+    return complete();
   }
-  bool expression(piece& e) {
-    if (!term(e)) return false;
-    while (ch() == '|') {
+  // A literal: kind 1 plain text, 2 a range, 3 a negation, 4 any character.
+  bool item(piece& f) override {
+    if (ch() != '"') return false;
+    next();
+    std::string s;
+    bool range = false, negation = false;
+    for (;;) {
+      char c = ch();
+      if (!c) return false;
       next();
-      blanks();
-      piece t;
-      if (!term(t)) return false;
-      e.altEnd->alternative = t.entry;
-      e.altEnd = t.altEnd;
-      e.exits.insert(e.exits.end(), t.exits.begin(), t.exits.end());
-    }
-    return true;
-  }
-  bool term(piece& t) {
-    if (!factor(t)) return false;
-    while ((ch() >= 'A' && ch() <= 'Z') || ch() == '"' || ch() == '(' || ch() == '[' ||
-           ch() == '{' || ch() == '<') {
-      piece f;
-      if (!factor(f)) return false;
-      for (node* x : t.exits) x->successor = f.entry;
-      t.exits = f.exits;
-    }
-    return true;
-  }
-  bool factor(piece& f) {
-    node* n;
-    if (nameChar(ch())) {
-      n = make(0);
-      n->target = get(name());
-    } else if (ch() == '"') {
-      next();
-      std::string s;
-      bool range = false, negation = false;
-      for (;;) {
-        char c = ch();
+      if (c == '"') break;
+      if (c == '\\' || c == '-' || c == '#') {
+        range |= c == '-';
+        negation |= c == '#';
+        c = ch();
         if (!c) return false;
         next();
-        if (c == '"') break;
-        if (c == '\\' || c == '-' || c == '#') {
-          range |= c == '-';
-          negation |= c == '#';
-          c = ch();
-          if (!c) return false;
-          next();
-        }
-        s += c;
       }
-      if (s == "$CHAR$") {
-        n = make(4);
-      } else if (range) {
-        n = make(2);
-        n->text = s + std::string(2, '\0');
-      } else if (negation) {
-        n = make(3);
-        n->text = s + std::string(1, '\0');
-      } else {
-        n = make(1);
-        n->text = s;
-      }
-    } else if (ch() == '(' || ch() == '[' || ch() == '{') {
-      const char open = ch();
-      next();
-      blanks();
-      if (!expression(f)) return false;
-      if (ch() != (open == '(' ? ')' : open == '[' ? ']' : '}')) return false;
-      next();
-      blanks();
-      if (open == '(') return true;
-      if (open == '{')
-        for (node* x : f.exits) x->successor = f.entry;
-      node* empty = make(1);
-      f.altEnd->alternative = empty;
-      f.altEnd = empty;
-      if (open == '[')
-        f.exits.push_back(empty);
-      else
-        f.exits = {empty};
-      return true;
-    } else {
-      return false;
+      s += c;
     }
-    blanksAfterItem();
-    f = piece{n, n, {n}};
-    return true;
+    node* n;
+    if (s == "$CHAR$") {
+      n = make(4);
+    } else if (range) {
+      n = make(2);
+      n->text = s + std::string(2, '\0');
+    } else if (negation) {
+      n = make(3);
+      n->text = s + std::string(1, '\0');
+    } else {
+      n = make(1);
+      n->text = s;
+    }
+    return single(f, n);
   }
-
-  const char* t_;
-  std::size_t i_ = 0;
-  std::deque<node> nodes_;
-  std::deque<rule> rules_;
 };
 
 // Scanning over a text, as the rules say it, character by character.
@@ -672,61 +714,16 @@ private:
 
 
 // The grammar notation and the walk, read the same plain way.
-struct production;
-struct gnode {
-  gnode* successor = nullptr;
-  gnode* alternative = nullptr;
-  int kind = 1;
-  std::string text;
-  int number = 0;
-  production* target = nullptr;
-};
-struct production {
-  std::string name;
-  gnode* first = nullptr;
-};
-struct gpiece {
-  gnode* entry;
-  gnode* altEnd;
-  std::vector<gnode*> exits;
-};
-
-class grammar {
+class grammar : public notation {
 public:
-  explicit grammar(const char* t) : t_(t) { ok = compile(); }
+  explicit grammar(const char* t) : notation(t) { ok = compile(); }
   bool ok;
-  production* start = nullptr;
+  rule* start = nullptr;
 
 private:
-  char ch() const { return t_[i_]; }
-  void next() {
-    if (t_[i_]) ++i_;
-  }
-  void blanks() {
-    while (ch() == ' ' || ch() == '\t' || ch() == '\n' || ch() == '\r') next();
-  }
-  void blanksAfterItem() {
-    if (ch() == ' ' || ch() == '\t' || ch() == '\n') blanks();
-  }
-  static bool nameChar(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
-  std::string name() {
-    std::string n;
-    while (nameChar(ch())) {
-      n += ch();
-      next();
-    }
-    return n;
-  }
-  production* get(const std::string& n) {
-    for (production& p : productions_)
-      if (p.name == n) return &p;
-    productions_.push_back(production{n, nullptr});
-    return &productions_.back();
-  }
-  gnode* make(int kind) {
-    nodes_.emplace_back();
-    nodes_.back().kind = kind;
-    return &nodes_.back();
+  bool startsFactor(char c) const override {
+    return (c >= 'A' && c <= 'Z') || c == '"' || c == '(' || c == '[' || c == '{' || c == '<' ||
+           c == '$';
   }
   bool compile() {
     for (;;) {
@@ -738,52 +735,18 @@ private:
         break;
       }
       if (!nameChar(ch())) return false;
-      production* p = get(name());
+      rule* p = get(name());
       next();
       blanks();
-      if (ch() != '=') return false;
-      next();
-      blanks();
-      gpiece body;
-      if (!expression(body) || ch() != '.') return false;
-      next();
-      p->first = body.entry;
+      if (!body(p)) return false;
       start = p;
     }
-    for (production& p : productions_)
-      if (!p.first) return false;
-    return true;
+    return complete();
   }
-  bool expression(gpiece& e) {
-    if (!term(e)) return false;
-    while (ch() == '|') {
-      next();
-      blanks();
-      gpiece t;
-      if (!term(t)) return false;
-      e.altEnd->alternative = t.entry;
-      e.altEnd = t.altEnd;
-      e.exits.insert(e.exits.end(), t.exits.begin(), t.exits.end());
-    }
-    return true;
-  }
-  bool term(gpiece& t) {
-    if (!factor(t)) return false;
-    while ((ch() >= 'A' && ch() <= 'Z') || ch() == '"' || ch() == '(' || ch() == '[' ||
-           ch() == '{' || ch() == '<' || ch() == '$') {
-      gpiece f;
-      if (!factor(f)) return false;
-      for (gnode* x : t.exits) x->successor = f.entry;
-      t.exits = f.exits;
-    }
-    return true;
-  }
-  bool factor(gpiece& f) {
-    gnode* n;
-    if (nameChar(ch())) {
-      n = make(0);
-      n->target = get(name());
-    } else if (ch() == '$') {
+  // A token class (kind 3), a literal (kind 1) or an action (kind 2).
+  bool item(piece& f) override {
+    node* n;
+    if (ch() == '$') {
       next();
       n = make(3);
       n->text = name();
@@ -815,37 +778,11 @@ private:
       }
       n = make(2);
       n->number = std::atoi(number.c_str());
-    } else if (ch() == '(' || ch() == '[' || ch() == '{') {
-      const char open = ch();
-      next();
-      blanks();
-      if (!expression(f)) return false;
-      if (ch() != (open == '(' ? ')' : open == '[' ? ']' : '}')) return false;
-      next();
-      blanks();
-      if (open == '(') return true;
-      if (open == '{')
-        for (gnode* x : f.exits) x->successor = f.entry;
-      gnode* empty = make(1);
-      f.altEnd->alternative = empty;
-      f.altEnd = empty;
-      if (open == '[')
-        f.exits.push_back(empty);
-      else
-        f.exits = {empty};
-      return true;
     } else {
       return false;
     }
-    blanksAfterItem();
-    f = gpiece{n, n, {n}};
-    return true;
+    return single(f, n);
   }
-
-  const char* t_;
-  std::size_t i_ = 0;
-  std::deque<gnode> nodes_;
-  std::deque<production> productions_;
 };
 
 // Walks a grammar over a text, recording every action with the newest token.
@@ -861,8 +798,8 @@ public:
   std::size_t position() const { return scanner_.pos; }
 
 private:
-  void walk(production* p, int& state) {
-    for (gnode* n = p->first; n; n = state == 1 ? n->successor : n->alternative) {
+  void walk(rule* p, int& state) {
+    for (node* n = p->first; n; n = state == 1 ? n->successor : n->alternative) {
       if (--budget < 0) throw tooLong();
       std::size_t& pos = scanner_.pos;
       while (pos < in_.size() && (in_[pos] == 9 || in_[pos] == 10 || in_[pos] == 13 || in_[pos] == 32))
