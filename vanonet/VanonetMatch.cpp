@@ -214,9 +214,9 @@ class VanonetSearch {
     VanonetVertex* t = imageOf(f->target());
     if (s == nullptr || t == nullptr) return 0;
     const bool anyLabel = f->label() == wildcard();
-    for (lxListNode<VanonetEdge*>* n = headOf(s->outEdges()); n; n = n->next) {
+    for (lxListNode<VanonetEdge*>* n = s->firstOutNodeTo(t); n;
+         n = s->nextOutNodeTo(n, t)) {
       VanonetEdge* e = *n->element;
-      if (e->target() != t) continue;
       if (m_match.findEdge(ref(e))) continue;
       if (!anyLabel && !(f->label() == e->label())) continue;
       m_match.putEdgePair(fRef, ref(e));
@@ -241,11 +241,10 @@ class VanonetSearch {
         VanonetEdge* f = *fn->element;
         VanonetVertex* c = imageOf(f->target());
         VanonetEdge* e = nullptr;
-        for (lxListNode<VanonetEdge*>* en = headOf(b->outEdges()); en;
-             en = en->next) {
-          VanonetEdge* candidate = *en->element;
-          if (candidate->target() == c && !m_match.findEdge(ref(candidate))) {
-            e = candidate;
+        for (lxListNode<VanonetEdge*>* en = b->firstOutNodeTo(c); en;
+             en = b->nextOutNodeTo(en, c)) {
+          if (!m_match.findEdge(ref(*en->element))) {
+            e = *en->element;
             break;
           }
         }

@@ -1,6 +1,119 @@
 #include "VanonetVertex.h"
 
 #include "VanonetEdge.h"
+#include "VanonetIndex.h"
+
+#include <algorithm>
+
+namespace {
+
+// A vertex indexes its out-edges once it has indexFrom of them, and drops
+// the index again when fewer than keepFrom are left, so that a degree going
+// up and down around one value does not build and drop it every time.
+constexpr std::int32_t indexFrom = 32;
+constexpr std::int32_t keepFrom = 16;
+
+using EdgeNode = VanonetVertex::EdgeNode;
+
+// The head and the tail node of a list, leaving its cursor alone.
+EdgeNode* headNode(lxList<VanonetEdge*>& list) {
+  EdgeNode* saved = list.getCursor();
+  list.first();
+  EdgeNode* head = list.getCursor();
+  list.setCursor(saved);
+  return head;
+}
+
+EdgeNode* tailNode(lxList<VanonetEdge*>& list) {
+  EdgeNode* saved = list.getCursor();
+  list.last();
+  EdgeNode* tail = list.getCursor();
+  list.setCursor(saved);
+  return tail;
+}
+
+int removeFirstEntry(lxList<VanonetEdge*>& list, const VanonetEdge* e) {
+  for (VanonetEdge** p = list.first(); p; p = list.next())
+    if (*p == e) return list.removeCurrent();
+  return 0;
+}
+
+// The first node from n on whose edge leads to w, or null.
+EdgeNode* walkTo(EdgeNode* n, const VanonetVertex* w) {
+  for (; n; n = n->next)
+    if ((*n->element)->target() == w) return n;
+  return nullptr;
+}
+
+}  // namespace
+
+// The out-edge list's nodes grouped by the target of their edge: for each
+// target the first and the last node leading to it and their number, and
+// for each node the next one leading to the same target, when there is one.
+// Each group keeps the order of the list, since nodes only ever join at its
+// end.
+class VanonetVertex::OutEdgeIndex {
+ public:
+  void append(EdgeNode* n) {
+    const VanonetVertex* t = (*n->element)->target();
+    Run* run = m_runs.find(t);
+    if (run == nullptr) {
+      m_runs.insert(t, Run{n, n, 1});
+      return;
+    }
+    m_after.insert(run->last, n);
+    run->last = n;
+    ++run->count;
+  }
+
+  EdgeNode* first(const VanonetVertex* w) const {
+    const Run* run = m_runs.find(w);
+    return run ? run->first : nullptr;
+  }
+
+  // The node after n (a node of the index) leading to the same target.
+  EdgeNode* next(const EdgeNode* n) const {
+    EdgeNode* const* after = m_after.find(n);
+    return after ? *after : nullptr;
+  }
+
+  std::int32_t count(const VanonetVertex* w) const {
+    const Run* run = m_runs.find(w);
+    return run ? run->count : 0;
+  }
+
+  // Takes the first node holding e out of the index and gives it, or null
+  // when no node holds e. The node stays in the list.
+  EdgeNode* remove(const VanonetEdge* e) {
+    Run* run = m_runs.find(e->target());
+    if (run == nullptr) return nullptr;
+    EdgeNode* before = nullptr;
+    EdgeNode* n = run->first;
+    for (; n != nullptr && *n->element != e; n = next(n)) before = n;
+    if (n == nullptr) return nullptr;
+    EdgeNode* after = next(n);
+    if (after != nullptr) m_after.erase(n);
+    if (before == nullptr)
+      run->first = after;
+    else if (after != nullptr)
+      *m_after.find(before) = after;
+    else
+      m_after.erase(before);
+    if (run->last == n) run->last = before;
+    if (--run->count == 0) m_runs.erase(e->target());
+    return n;
+  }
+
+ private:
+  struct Run {
+    EdgeNode* first = nullptr;
+    EdgeNode* last = nullptr;
+    std::int32_t count = 0;
+  };
+
+  VanonetIndex<Run> m_runs;
+  VanonetIndex<EdgeNode*> m_after;
+};
 
 VanonetVertex::VanonetVertex() : lxVertex(textString("VanonetVertex")) {}
 
@@ -13,46 +126,68 @@ int VanonetVertex::addInEdge(VanonetEdge* e) {
 
 int VanonetVertex::addOutEdge(VanonetEdge* e) {
   if (e == nullptr || e->source() != this) return 0;
-  return m_outEdges.append(e);
+  if (!m_outEdges.append(e)) return 0;
+  if (m_outIndex) {
+    m_outIndex->append(tailNode(m_outEdges));
+  } else if (m_outEdges.count() >= indexFrom) {
+    m_outIndex = std::make_unique<OutEdgeIndex>();
+    for (EdgeNode* n = headNode(m_outEdges); n; n = n->next) m_outIndex->append(n);
+  }
+  return 1;
 }
-
-namespace {
-
-int removeFirstEntry(lxList<VanonetEdge*>& list, const VanonetEdge* e) {
-  for (VanonetEdge** p = list.first(); p; p = list.next())
-    if (*p == e) return list.removeCurrent();
-  return 0;
-}
-
-}  // namespace
 
 int VanonetVertex::removeInEdge(VanonetEdge* e) {
   return removeFirstEntry(m_inEdges, e);
 }
 
 int VanonetVertex::removeOutEdge(VanonetEdge* e) {
-  return removeFirstEntry(m_outEdges, e);
+  if (!m_outIndex) return removeFirstEntry(m_outEdges, e);
+  // Left as the walk of removeFirstEntry leaves it.
+  EdgeNode* n = e != nullptr ? m_outIndex->remove(e) : nullptr;
+  m_outEdges.setCursor(n);
+  if (n == nullptr) return 0;
+  m_outEdges.removeCurrent();
+  if (m_outEdges.count() < keepFrom) m_outIndex.reset();
+  return 1;
+}
+
+EdgeNode* VanonetVertex::firstOutNodeTo(const VanonetVertex* w) {
+  if (m_outIndex) return m_outIndex->first(w);
+  return walkTo(headNode(m_outEdges), w);
+}
+
+EdgeNode* VanonetVertex::nextOutNodeTo(const EdgeNode* n, const VanonetVertex* w) {
+  if (m_outIndex && (*n->element)->target() == w) return m_outIndex->next(n);
+  return walkTo(n->next, w);
 }
 
 VanonetEdge* VanonetVertex::findEdgeTo(const VanonetVertex* w) {
-  for (VanonetEdge** p = m_outEdges.first(); p; p = m_outEdges.next())
-    if ((*p)->target() == w) return *p;
-  return nullptr;
+  EdgeNode* n = firstOutNodeTo(w);
+  m_outEdges.setCursor(n);
+  return n ? *n->element : nullptr;
 }
 
 VanonetEdge* VanonetVertex::findNextEdgeTo(const VanonetVertex* w) {
-  for (VanonetEdge** p = m_outEdges.next(); p; p = m_outEdges.next())
-    if ((*p)->target() == w) return *p;
-  return nullptr;
+  // One step of the list's own walk, which also copes with a cursor that
+  // stands before the head (or nowhere); from the node it reaches, the next
+  // edge to w follows the node before it.
+  VanonetEdge** p = m_outEdges.next();
+  if (p == nullptr || (*p)->target() == w) return p ? *p : nullptr;
+  EdgeNode* reached = m_outEdges.getCursor();
+  EdgeNode* n = reached->previous ? nextOutNodeTo(reached->previous, w)
+                                  : firstOutNodeTo(w);
+  m_outEdges.setCursor(n);
+  return n ? *n->element : nullptr;
 }
 
 int VanonetVertex::countEdgesTo(const VanonetVertex* w, int limit) {
-  lxListNode<VanonetEdge*>* saved = m_outEdges.getCursor();
+  if (m_outIndex) return std::min(m_outIndex->count(w), limit);
   int found = 0;
-  for (VanonetEdge** p = m_outEdges.first(); p && found < limit;
-       p = m_outEdges.next())
-    if ((*p)->target() == w) ++found;
-  m_outEdges.setCursor(saved);
+  EdgeNode* n = headNode(m_outEdges);
+  while (found < limit && (n = walkTo(n, w)) != nullptr) {
+    ++found;
+    n = n->next;
+  }
   return found;
 }
 

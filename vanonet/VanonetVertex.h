@@ -5,6 +5,7 @@
 #include "lxList.h"
 
 #include <cstdint>
+#include <memory>
 
 class VanonetEdge;
 
@@ -12,8 +13,16 @@ class VanonetEdge;
 // incidence lists: the edges that end here and the edges that start here, in
 // the order they were attached. The lists do not own the edges; the graph
 // does.
+//
+// Once a vertex has many out-edges it also keeps them indexed by target, so
+// that the edges to a given vertex are found without walking the whole
+// out-edge list; a vertex with few out-edges has no index and walks its
+// list. The out-edge list is therefore changed only through addOutEdge and
+// removeOutEdge; it may be walked freely.
 class VanonetVertex : public lxVertex {
  public:
+  using EdgeNode = lxListNode<VanonetEdge*>;
+
   // An unlabelled vertex without attributes or edges.
   VanonetVertex();
   ~VanonetVertex() override;
@@ -22,7 +31,9 @@ class VanonetVertex : public lxVertex {
   // addOutEdge) is this vertex: 1; otherwise 0 and nothing changes.
   int addInEdge(VanonetEdge* e);
   int addOutEdge(VanonetEdge* e);
-  // Removes the first entry e: 1, or 0 when e is not in the list.
+  // Removes the first entry e: 1, or 0 when e is not in the list. The
+  // list's cursor is left as lxList::removeCurrent leaves it, or null when
+  // e is not in the list.
   int removeInEdge(VanonetEdge* e);
   int removeOutEdge(VanonetEdge* e);
 
@@ -31,11 +42,12 @@ class VanonetVertex : public lxVertex {
   std::int32_t inDegree() const { return m_inEdges.count(); }
   std::int32_t outDegree() const { return m_outEdges.count(); }
 
-  // The first out-edge leading to w, walking the out-edge list from its
-  // start; the list's cursor is left on it. Null when there is none.
+  // The first out-edge leading to w, in the order of the out-edge list; the
+  // list's cursor is left on it. Null (and the cursor null) when there is
+  // none.
   VanonetEdge* findEdgeTo(const VanonetVertex* w);
   // The next out-edge after the out-edge list's cursor that leads to w, the
-  // cursor left on it; null when there is none.
+  // cursor left on it; null (and the cursor null) when there is none.
   VanonetEdge* findNextEdgeTo(const VanonetVertex* w);
   // 1 when some out-edge leads to w. The out-edge list's cursor is kept.
   int hasEdgeTo(const VanonetVertex* w);
@@ -43,12 +55,23 @@ class VanonetVertex : public lxVertex {
   // kept.
   int hasParallelEdgesTo(const VanonetVertex* w);
 
+  // The out-edges leading to w, node by node in list order: the node of the
+  // first, and the node of the first after node n (a node of the out-edge
+  // list); null when there is none. These leave the list's cursor alone, so
+  // such walks may be nested.
+  EdgeNode* firstOutNodeTo(const VanonetVertex* w);
+  EdgeNode* nextOutNodeTo(const EdgeNode* n, const VanonetVertex* w);
+
  private:
-  // The number of out-edges leading to w, counting no further than limit.
+  class OutEdgeIndex;
+
+  // The number of out-edges leading to w, or limit when there are more.
   int countEdgesTo(const VanonetVertex* w, int limit);
 
   lxList<VanonetEdge*> m_inEdges;
   lxList<VanonetEdge*> m_outEdges;
+  // The out-edges by target, while the vertex has many; null otherwise.
+  std::unique_ptr<OutEdgeIndex> m_outIndex;
 };
 
 #endif

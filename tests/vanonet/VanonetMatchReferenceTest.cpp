@@ -195,6 +195,31 @@ std::unique_ptr<VanonetRule> randomRule(std::mt19937& random) {
   return rule;
 }
 
+// Every occurrence of r's left-hand side in g and the first one of the main
+// search (after the degree sort that findMatch makes), against the plain
+// search; counts the occurrences and whether the main search found one.
+void expectSameOccurrences(Vanonet& g, VanonetRule& r, int round, int& occurrences,
+                           int& found) {
+  std::vector<std::string> expected;
+  {
+    lxMorphism m;
+    plainSearch(g, *r.leftGraph(), m, nullptr, &expected).vertices(0);
+  }
+  std::vector<std::string> actual;
+  lxList<lxMorphism> all = g.findAllMatches(r.leftGraph());
+  for (lxMorphism* m = all.first(); m; m = all.next()) actual.push_back(matchText(*m));
+  ASSERT_EQ(actual, expected) << "round " << round;
+  occurrences += static_cast<int>(actual.size());
+
+  lxMorphism mine;
+  const int result = g.findMatch(&r, &mine, 0);
+  lxMorphism theirs;
+  const int plain = plainSearch(g, *r.leftGraph(), theirs, &r, nullptr).vertices(0);
+  ASSERT_EQ(result, plain) << "round " << round;
+  ASSERT_EQ(matchText(mine), matchText(theirs)) << "round " << round;
+  found += result;
+}
+
 TEST(VanonetMatchReference, SameOccurrencesInTheSameOrder) {
   std::mt19937 random(2026);
   int occurrences = 0;
@@ -202,26 +227,8 @@ TEST(VanonetMatchReference, SameOccurrencesInTheSameOrder) {
   for (int round = 0; round < 400; ++round) {
     auto g = randomHost(random);
     auto r = randomRule(random);
-
-    std::vector<std::string> expected;
-    {
-      lxMorphism m;
-      plainSearch(*g, *r->leftGraph(), m, nullptr, &expected).vertices(0);
-    }
-    std::vector<std::string> actual;
-    lxList<lxMorphism> all = g->findAllMatches(r->leftGraph());
-    for (lxMorphism* m = all.first(); m; m = all.next()) actual.push_back(matchText(*m));
-    ASSERT_EQ(actual, expected) << "round " << round;
-    occurrences += static_cast<int>(actual.size());
-
-    // The main search, after the degree sort that findMatch makes.
-    lxMorphism mine;
-    const int result = g->findMatch(r.get(), &mine, 0);
-    lxMorphism theirs;
-    const int plain = plainSearch(*g, *r->leftGraph(), theirs, r.get(), nullptr).vertices(0);
-    ASSERT_EQ(result, plain) << "round " << round;
-    ASSERT_EQ(matchText(mine), matchText(theirs)) << "round " << round;
-    found += result;
+    expectSameOccurrences(*g, *r, round, occurrences, found);
+    if (HasFatalFailure()) return;
   }
   // The random cases are not all trivial.
   EXPECT_GT(occurrences, 400);
@@ -334,6 +341,39 @@ TEST(VanonetMatchReference, CompletionIsomorphismAndSubgraphs) {
   EXPECT_GT(subgraphs, 50);
   EXPECT_GT(isomorphic, 50);
   EXPECT_LT(isomorphic, 300);
+}
+
+// A random host whose first two vertices have many out-edges, so many that
+// they keep them indexed by target: to few targets, loops and parallel edges
+// among them, some removed again.
+std::unique_ptr<Vanonet> hubHost(std::mt19937& random) {
+  auto g = randomHost(random);
+  std::vector<VanonetVertex*> vs = vertexList(*g);
+  std::vector<VanonetEdge*> added;
+  for (int j = 1; j <= 120; ++j) {
+    VanonetEdge* e = g->addEdge(vs[random() % 2], vs[random() % vs.size()]);
+    e->setLabel(textString(pick(random, {"", "", "x"})));
+    e->addAttribute(new lxIntegerAttribute(textString("n"), 1000 + j));
+    added.push_back(e);
+  }
+  for (VanonetEdge* e : added)
+    if (random() % 4 == 0) g->removeEdge(e);
+  return g;
+}
+
+TEST(VanonetMatchReference, SameOccurrencesNextToHubs) {
+  std::mt19937 random(909);
+  int occurrences = 0;
+  int found = 0;
+  for (int round = 0; round < 100; ++round) {
+    auto g = hubHost(random);
+    auto r = randomRule(random);
+    expectSameOccurrences(*g, *r, round, occurrences, found);
+    if (HasFatalFailure()) return;
+  }
+  EXPECT_GT(occurrences, 1000);
+  EXPECT_GT(found, 20);
+  EXPECT_LT(found, 100);
 }
 
 }  // namespace
