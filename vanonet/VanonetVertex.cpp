@@ -2,6 +2,7 @@
 
 #include "VanonetEdge.h"
 #include "VanonetIndex.h"
+#include "VanonetMatchSupport.h"
 
 #include <algorithm>
 
@@ -14,16 +15,9 @@ constexpr std::int32_t indexFrom = 32;
 constexpr std::int32_t keepFrom = 16;
 
 using EdgeNode = VanonetVertex::EdgeNode;
+using vanonetMatchSupport::headOf;
 
-// The head and the tail node of a list, leaving its cursor alone.
-EdgeNode* headNode(lxList<VanonetEdge*>& list) {
-  EdgeNode* saved = list.getCursor();
-  list.first();
-  EdgeNode* head = list.getCursor();
-  list.setCursor(saved);
-  return head;
-}
-
+// The tail node of a list, leaving its cursor alone.
 EdgeNode* tailNode(lxList<VanonetEdge*>& list) {
   EdgeNode* saved = list.getCursor();
   list.last();
@@ -131,7 +125,7 @@ int VanonetVertex::addOutEdge(VanonetEdge* e) {
     m_outIndex->append(tailNode(m_outEdges));
   } else if (m_outEdges.count() >= indexFrom) {
     m_outIndex = std::make_unique<OutEdgeIndex>();
-    for (EdgeNode* n = headNode(m_outEdges); n; n = n->next) m_outIndex->append(n);
+    for (EdgeNode* n = headOf(m_outEdges); n; n = n->next) m_outIndex->append(n);
   }
   return 1;
 }
@@ -153,7 +147,7 @@ int VanonetVertex::removeOutEdge(VanonetEdge* e) {
 
 EdgeNode* VanonetVertex::firstOutNodeTo(const VanonetVertex* w) {
   if (m_outIndex) return m_outIndex->first(w);
-  return walkTo(headNode(m_outEdges), w);
+  return walkTo(headOf(m_outEdges), w);
 }
 
 EdgeNode* VanonetVertex::nextOutNodeTo(const EdgeNode* n, const VanonetVertex* w) {
@@ -183,7 +177,7 @@ VanonetEdge* VanonetVertex::findNextEdgeTo(const VanonetVertex* w) {
 int VanonetVertex::countEdgesTo(const VanonetVertex* w, int limit) {
   if (m_outIndex) return std::min(m_outIndex->count(w), limit);
   int found = 0;
-  EdgeNode* n = headNode(m_outEdges);
+  EdgeNode* n = headOf(m_outEdges);
   while (found < limit && (n = walkTo(n, w)) != nullptr) {
     ++found;
     n = n->next;

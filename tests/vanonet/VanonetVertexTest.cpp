@@ -5,6 +5,7 @@
 // order, with the cursor left in the same place.
 
 #include "Vanonet.h"
+#include "VanonetMatchSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 namespace {
 
 using EdgeNode = VanonetVertex::EdgeNode;
+using vanonetMatchSupport::headOf;
 
 // The searches as walks of the list from its cursor.
 VanonetEdge* plainNext(lxList<VanonetEdge*>& list, const VanonetVertex* w) {
@@ -29,25 +31,16 @@ VanonetEdge* plainFirst(lxList<VanonetEdge*>& list, const VanonetVertex* w) {
   return nullptr;
 }
 
-// The head node of the list, its cursor left alone.
-EdgeNode* head(lxList<VanonetEdge*>& list) {
-  EdgeNode* saved = list.getCursor();
-  list.first();
-  EdgeNode* n = list.getCursor();
-  list.setCursor(saved);
-  return n;
-}
-
 int plainCount(lxList<VanonetEdge*>& list, const VanonetVertex* w) {
   int found = 0;
-  for (EdgeNode* n = head(list); n; n = n->next)
+  for (EdgeNode* n = headOf(list); n; n = n->next)
     if ((*n->element)->target() == w) ++found;
   return found;
 }
 
 std::vector<VanonetEdge*> entries(lxList<VanonetEdge*>& list) {
   std::vector<VanonetEdge*> out;
-  for (EdgeNode* n = head(list); n; n = n->next) out.push_back(*n->element);
+  for (EdgeNode* n = headOf(list); n; n = n->next) out.push_back(*n->element);
   return out;
 }
 
