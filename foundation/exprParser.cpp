@@ -184,14 +184,16 @@ void exprParser::startWalk() {
 }
 
 // The walk: state 1 the last node matched, 0 it did not, -1 an action
-// stopped the parse, -2 the nesting went too deep. There is no
-// backtracking: a production that fails keeps what it read.
+// stopped the parse, -2 the nesting went too deep, -3 a production broke off
+// after it had read (whole clauses only). There is no backtracking: a
+// production that fails keeps what it read.
 void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
   if (state < 0) return;
   if (depth > depthLimit) {
     state = -2;
     return;
   }
+  const std::size_t matchedBefore = m_matched;
   const exprSyntaxNode* node = production->first;
   while (node != nullptr) {
     // Pass over blanks, unless this was done at this very offset already.
@@ -207,6 +209,7 @@ void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
       break;
     case 1:
       state = exprMatchLiteral(m_source, node->text) ? 1 : 0;
+      if (state == 1 && !node->text.empty()) ++m_matched;
       break;
     case 2:
       // An action passes on the result of the node before it.
@@ -217,11 +220,13 @@ void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
         state = m_scanner->matchTokenCode(node->number, node->known) != 0;
       else
         state = m_scanner->matchTokenClass(node->text.c_str()) != 0;
+      m_matched += static_cast<std::size_t>(state);
       break;
     }
     if (state < 0) return;
     node = state == 1 ? node->successor : node->alternative;
   }
+  if (state == 0 && m_wholeClauses && m_matched != matchedBefore) state = -3;
 }
 
 int exprParser::parseFile(const char* fileName, int before, int after,
@@ -246,7 +251,7 @@ int exprParser::parseFile(const char* fileName, int before, int after,
     startWalk();
     walk(m_grammar->start, state, 0);
   }
-  if (state == 0 || state == -2) {
+  if (state == 0 || state <= -2) {
     const int stop = m_source.getPosition();
     if (stopPosition != nullptr) *stopPosition = stop;
     if (contextBuffer != nullptr)

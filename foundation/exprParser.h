@@ -64,6 +64,18 @@ public:
   // instead of exhausting the stack.
   static constexpr int depthLimit = 5000;
 
+protected:
+  // Whole clauses. Off, a production that fails keeps what it read and the
+  // walk goes on with the alternative after it. On, a production that has
+  // matched a token or a non-empty literal and then ends without a match
+  // fails the whole parse right there, like input that does not match: a
+  // clause that has begun must complete, so that a clause cut short or
+  // holding a word the scanner reads as a keyword is a syntax error and not
+  // a clause silently dropped or misread. What was read is counted in
+  // matched tokens and literals, not by the source position, because a
+  // token request that fails has passed over comments already.
+  void requireWholeClauses(bool on) { m_wholeClauses = on; }
+
 private:
   void walk(const exprRuleHeader* production, int& state, int depth);
   void startWalk();
@@ -78,6 +90,10 @@ private:
   // a non-blank character or the end, so no need to look again.
   int m_nonBlankAt = -1;
   unsigned m_nonBlankGeneration = 0;
+  bool m_wholeClauses = false;
+  // Tokens and non-empty literals matched; only its growth within one
+  // production is looked at.
+  std::size_t m_matched = 0;
 };
 
 #endif

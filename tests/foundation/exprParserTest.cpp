@@ -44,6 +44,7 @@ public:
     return 1;
   }
   const exprLexer& scanner() const { return m_scanner; }
+  using exprParser::requireWholeClauses;
 
   int compiled = 0;
   int stopAt = -1000;
@@ -127,6 +128,9 @@ TEST(exprParser, SystemLanguagesCompileAndParse) {
     EXPECT_EQ(scanner.compileTokens(l.tokens), 1) << l.name;
     EXPECT_EQ(p.parseText(l.valid), 1) << l.name;
     EXPECT_EQ(p.parseText(l.invalid), 0) << l.name;
+    // The valid texts, comments included, hold whole clauses only.
+    p.requireWholeClauses(true);
+    EXPECT_EQ(p.parseText(l.valid), 1) << l.name;
   }
 }
 
@@ -222,6 +226,36 @@ TEST(exprParser, NoBacktracking) {
   // An alternative after a term that begins with an option is never tried.
   recordingParser r("G = [\"a\"] \"b\" | \"c\".#G..", "..");
   EXPECT_EQ(r.parseText("c"), 0);
+}
+
+// With whole clauses, a production that has matched a token or a non-empty
+// literal and then ends without a match fails the whole parse there, as
+// input that does not match.
+TEST_F(parserFiles, WholeClausesFailWhereAProductionBreaksOff) {
+  recordingParser p("G = B | \"b\" <2>.B = A.A = \"a\" <1> \"x\".#G..", "..");
+  EXPECT_EQ(p.parseText("ab"), 1);
+  EXPECT_EQ(p.actions, (std::vector<int>{1, 2}));
+  p.requireWholeClauses(true);
+  p.actions.clear();
+  char context[32];
+  int stop = 0;
+  EXPECT_EQ(p.parseFile(write("f", "a  b c").c_str(), 6, 16, context, &stop), 0);
+  EXPECT_EQ(p.actions, (std::vector<int>{1}));
+  EXPECT_EQ(stop, 3);
+  EXPECT_STREQ(context, "a  b c");
+  EXPECT_EQ(p.parseText("axb"), 1);
+  // What was read is counted in matches: a token request that fails after
+  // passing over a comment, and the empty literal, read nothing.
+  const char* tokens = "$COMMENT : 0 = \"%\" {\"$CHAR$\"}.$KW : 1 = \"k\".$ID : 2 = \"a-z\" {\"a-z\"}..";
+  recordingParser q("G = {A} $ID <3>.A = \"\" $KW $ID <1>.#G..", tokens);
+  q.requireWholeClauses(true);
+  EXPECT_EQ(q.parseText("kx % note\n y"), 1);
+  EXPECT_EQ(q.actions, (std::vector<int>{1, 3}));
+  // A clause that completes leaves the rest to the walk.
+  EXPECT_EQ(q.parseText("kx ky kz z k"), 1);
+  // The walk stops behind the comment, where the name is missing.
+  EXPECT_EQ(q.parseText("kx k % note\n"), 0);
+  EXPECT_EQ(q.getSource()->getPosition(), 11);
 }
 
 TEST(exprParser, GrammarLiteralsAndActionNumbers) {
@@ -788,7 +822,8 @@ private:
 // Walks a grammar over a text, recording every action with the newest token.
 class parse {
 public:
-  parse(grammar& g, tokenRules& tokens, const std::string& in) : in_(in), scanner_(tokens, in) {
+  parse(grammar& g, tokenRules& tokens, const std::string& in, bool whole = false)
+      : in_(in), scanner_(tokens, in), whole_(whole) {
     int state = 0;
     walk(g.start, state);
     result = state == 1;
@@ -798,7 +833,9 @@ public:
   std::size_t position() const { return scanner_.pos; }
 
 private:
+  // With whole clauses, state -3: a production broke off after a match.
   void walk(rule* p, int& state) {
+    const std::size_t before = matched_;
     for (node* n = p->first; n; n = state == 1 ? n->successor : n->alternative) {
       if (--budget < 0) throw tooLong();
       std::size_t& pos = scanner_.pos;
@@ -806,19 +843,25 @@ private:
         ++pos;
       if (n->kind == 0) {
         walk(n->target, state);
+        if (state < 0) return;
       } else if (n->kind == 1) {
         state = in_.compare(pos, n->text.size(), n->text) == 0 ? 1 : 0;
         if (state) pos += n->text.size();
+        if (state && !n->text.empty()) ++matched_;
       } else if (n->kind == 2) {
         actions.emplace_back(n->number, scanner_.history.empty() ? "<none>"
                                                                  : scanner_.history.back().first);
       } else {
         state = scanner_.match(n->text) != 0;
+        if (state) ++matched_;
       }
     }
+    if (whole_ && state == 0 && matched_ != before) state = -3;
   }
   const std::string& in_;
   scanner scanner_;
+  bool whole_;
+  std::size_t matched_ = 0;
 };
 
 } // namespace reference
@@ -925,16 +968,21 @@ TEST(exprParser, ParserWalksAsThePlainRulesSay) {
         input = valid.substr(0, cut) + randomInput(random).substr(0, random() % 12) +
                 (resume < valid.size() ? valid.substr(resume) : "");
       }
-      reference::parse expected(plain, tokens, input);
-      parser.actions.clear();
-      parser.texts.clear();
-      ASSERT_EQ(parser.parseText(input.c_str()), expected.result) << l.name << " [" << input << "]";
-      ASSERT_EQ(parser.getSource()->getPosition(), static_cast<int>(expected.position()))
-          << l.name << " [" << input << "]";
-      ASSERT_EQ(parser.actions.size(), expected.actions.size()) << l.name << " [" << input << "]";
-      for (std::size_t i = 0; i < expected.actions.size(); ++i) {
-        ASSERT_EQ(parser.actions[i], expected.actions[i].first) << l.name << " [" << input << "]";
-        ASSERT_EQ(parser.texts[i], expected.actions[i].second) << l.name << " [" << input << "]";
+      // Half of the rounds, of both kinds, also with whole clauses.
+      for (const bool whole : {false, true}) {
+        if (whole && round % 4 >= 2) break;
+        reference::parse expected(plain, tokens, input, whole);
+        parser.requireWholeClauses(whole);
+        parser.actions.clear();
+        parser.texts.clear();
+        const std::string where = std::string(l.name) + (whole ? " whole" : "") + " [" + input + "]";
+        ASSERT_EQ(parser.parseText(input.c_str()), expected.result) << where;
+        ASSERT_EQ(parser.getSource()->getPosition(), static_cast<int>(expected.position())) << where;
+        ASSERT_EQ(parser.actions.size(), expected.actions.size()) << where;
+        for (std::size_t i = 0; i < expected.actions.size(); ++i) {
+          ASSERT_EQ(parser.actions[i], expected.actions[i].first) << where;
+          ASSERT_EQ(parser.texts[i], expected.actions[i].second) << where;
+        }
       }
     }
   }
@@ -1092,22 +1140,26 @@ TEST_F(parserFiles, ShortcutsHoldForRandomSpecifications) {
       if (!plainGrammar.ok) continue;
       for (int i = 0; i < 6; ++i) {
         const std::string input = randomOddInput(random);
-        std::optional<reference::parse> expected;
-        reference::budget = 100000;
-        try {
-          expected.emplace(plainGrammar, plain, input);
-        } catch (const reference::tooLong&) {
-          continue;
-        }
-        parser.actions.clear();
-        parser.texts.clear();
-        const std::string where = tokens + "\n" + grammar + "\n[" + input + "]";
-        ASSERT_EQ(parser.parseText(input.c_str()), expected->result) << where;
-        ASSERT_EQ(parser.getSource()->getPosition(), static_cast<int>(expected->position())) << where;
-        ASSERT_EQ(parser.actions.size(), expected->actions.size()) << where;
-        for (std::size_t a = 0; a < expected->actions.size(); ++a) {
-          ASSERT_EQ(parser.actions[a], expected->actions[a].first) << where;
-          ASSERT_EQ(parser.texts[a], expected->actions[a].second) << where;
+        for (const bool whole : {false, true}) {
+          std::optional<reference::parse> expected;
+          reference::budget = 100000;
+          try {
+            expected.emplace(plainGrammar, plain, input, whole);
+          } catch (const reference::tooLong&) {
+            break;
+          }
+          parser.requireWholeClauses(whole);
+          parser.actions.clear();
+          parser.texts.clear();
+          const std::string where =
+              tokens + "\n" + grammar + "\n[" + input + "]" + (whole ? " whole" : "");
+          ASSERT_EQ(parser.parseText(input.c_str()), expected->result) << where;
+          ASSERT_EQ(parser.getSource()->getPosition(), static_cast<int>(expected->position())) << where;
+          ASSERT_EQ(parser.actions.size(), expected->actions.size()) << where;
+          for (std::size_t a = 0; a < expected->actions.size(); ++a) {
+            ASSERT_EQ(parser.actions[a], expected->actions[a].first) << where;
+            ASSERT_EQ(parser.texts[a], expected->actions[a].second) << where;
+          }
         }
       }
     }
