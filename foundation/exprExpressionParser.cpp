@@ -132,6 +132,9 @@ int exprExpressionScanner::accept(int code) {
 
 exprExpressionParser::exprExpressionParser() : exprParser(&m_scanner) {
   compileGrammar(exprExpressionGrammar, exprExpressionTokens);
+  // A part that has begun must complete; text after a whole expression is
+  // still ignored.
+  requireWholeClauses(true);
 }
 
 exprExpressionParser::exprExpressionParser(const textString& text) : exprExpressionParser() {

@@ -124,6 +124,9 @@ zeltoModule::zeltoModule()
       m_lineOffset(0),
       m_line(1) {
   compileGrammar(zeltoModuleGrammar, zeltoModuleTokens);
+  // A statement or declaration that has begun must complete ("call
+  // applyonce r" is no apply statement).
+  requireWholeClauses(true);
 }
 
 zeltoModule::~zeltoModule() { discard(); }

@@ -51,6 +51,8 @@ Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
   // The compiled grammar is shared by every graph of the process, so this
   // costs a lookup, not a compilation.
   compileGrammar(VanonetGraphGrammar, VanonetGraphTokens);
+  // A vertex, edge, label or attribute clause that has begun must complete.
+  requireWholeClauses(true);
 }
 
 Vanonet::~Vanonet() { clear(); }

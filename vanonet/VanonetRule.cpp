@@ -59,6 +59,9 @@ VanonetRule::VanonetRule()
   // The compiled grammar is shared by every rule of the process, so this
   // costs a lookup, not a compilation.
   compileGrammar(VanonetRuleGrammar, VanonetRuleTokens);
+  // A clause of a side, of the interface or of the condition that has begun
+  // must complete.
+  requireWholeClauses(true);
 }
 
 VanonetRule::VanonetRule(const textString& name, Vanonet* leftGraph,

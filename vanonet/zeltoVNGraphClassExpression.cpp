@@ -127,6 +127,9 @@ zeltoVNGraphClassExpression::zeltoVNGraphClassExpression()
       m_templateGraph(nullptr),
       m_unit(nullptr) {
   compileGrammar(zeltoVNConditionGrammar, zeltoVNConditionTokens);
+  // A clause that has begun must complete: "template" without a graph name
+  // is no empty condition.
+  requireWholeClauses(true);
 }
 
 zeltoVNGraphClassExpression::~zeltoVNGraphClassExpression() {

@@ -342,6 +342,12 @@ TEST_F(moduleTest, SyntaxErrorsShowPositionLineAndContext) {
       // Tabs in the dump.
       {head + "body :\tapply\ttwice inc terminal : end end.", "twice",
        "apply\\ttwice inc termin"},
+      // A statement that has begun must complete: no apply statement is made
+      // of what follows "call".
+      {head + "body : call applyonce inc terminal : end end.", "applyonce",
+       " call applyonce inc te"},
+      {head + "body : apply 3 if (no) then apply once inc end terminal : end end.", "if",
+       "ply 3 if (no) then app"},
   };
   for (const syntaxCase& c : cases) {
     zeltoGlobalEnvironment.clear();

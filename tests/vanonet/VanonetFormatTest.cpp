@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -457,6 +458,55 @@ TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
                             "Dump '' !!!"}));
 }
 
+// Clauses that begin and do not complete, in the block of vertex 1 of a
+// graph that goes on after it, and the word where each breaks off: a name or
+// label that begins with a keyword (the keyword's class wins), a value, a
+// label or a vector's values left out, a label before an edge clause.
+struct brokenClause {
+  const char* clause;
+  const char* where;
+};
+const brokenClause brokenClauses[] = {
+    {"label edge1", "edge1"},
+    {"integer reality = 1", "reality"},
+    {"boolean integerCount = 5", "integerCount"},
+    {"integer a = ", "}"},
+    {"label ", "}"},
+    {"vector v", "}"},
+    {"label edge 1 -> 1", "edge"},
+};
+const char* const brokenHead = "directed graph {\n vertex 1 { ";
+std::string brokenGraph(const brokenClause& c) {
+  return brokenHead + std::string(c.clause) + " }\n vertex 2\n vertex 3\n edge 2 -> 3\n}\n";
+}
+
+// Such a clause fails the read where it breaks off, with the two report
+// lines, instead of being dropped or read as another clause.
+TEST_F(VanonetFormat, ABrokenClauseFailsTheReadWhereItBreaksOff) {
+  for (const brokenClause& c : brokenClauses) {
+    const std::string text = brokenGraph(c);
+    const std::string file = write("broken.graph", text);
+    Vanonet g;
+    messages().clear();
+    EXPECT_EQ(g.load(textString(file.c_str())), 0) << c.clause;
+    EXPECT_EQ(messages(), readReport(file, text, text.find(c.where, std::strlen(brokenHead))))
+        << c.clause;
+  }
+  // A word that begins with a keyword whose own clause completes is read as
+  // that clause; comments stand where tokens are read, also where a clause
+  // might begin.
+  Vanonet g;
+  ASSERT_EQ(loadText(g, "directed graph { vertex 1 { label % a note\n a booleanx = true }"
+                        " % no more vertices\n edge 1 -> 1 % no more edges\n}"),
+            1);
+  ASSERT_EQ(g.vertexCount(), 1);
+  VanonetVertex* v = *g.vertices().first();
+  EXPECT_TRUE(v->label() == textString("a"));
+  ASSERT_NE(v->findAttribute(textString("x")), nullptr);
+  EXPECT_EQ(v->findAttribute(textString("x"))->getType(), lxBooleanType);
+  EXPECT_EQ(g.edgeCount(), 1);
+}
+
 // Texts that do not read: each gives the two report lines and a clean
 // failure (the sanitizers check for leaks and bad accesses).
 TEST_F(VanonetFormat, MalformedInputsFailCleanly) {
@@ -493,6 +543,7 @@ TEST_F(VanonetFormat, MalformedInputsFailCleanly) {
       "directed graph { vertex 1 { label " + std::string(100000, 'a') + "- } }",
   };
   std::vector<std::string> all = inputs;
+  for (const brokenClause& c : brokenClauses) all.push_back(brokenGraph(c));
   for (std::size_t cut = 1; cut + 1 < valid.size(); cut += 7) all.push_back(valid.substr(0, cut));
 
   for (const std::string& text : all) {

@@ -128,6 +128,37 @@ TEST_F(VanonetRuleFormat, AFileThatDoesNotOpen) {
   EXPECT_EQ(messages().size(), 2u);
 }
 
+// Rules with a clause that begins and does not complete, each with the
+// clause and the word after it where the read breaks off.
+struct brokenClause {
+  std::string text;
+  const char* clause;
+  const char* where;
+};
+std::vector<brokenClause> brokenClauses() {
+  return {
+      {ruleText("vertex 1", "", "vertex 1 { integer a = }"), "integer a", "}"},
+      {ruleText("vertex @ 1", "", "vertex 5 @"), "vertex 5", "}"},
+      {ruleText("vertex 1 edge 1 : 1 ->", "", ""), "edge 1", "}"},
+      {ruleText("vertex 1 { label output2 }", "", ""), "label", "output2"},
+      {ruleText("vertex 1", "vertex 1 <->", "vertex 1"), "vertex 1 <->", "}"},
+      {ruleText("", "", "", "application condition = "), "application", "}"},
+  };
+}
+
+// Such a clause fails the read where it breaks off, with the two report
+// lines, instead of being dropped.
+TEST_F(VanonetRuleFormat, ABrokenClauseFailsTheReadWhereItBreaksOff) {
+  for (const brokenClause& c : brokenClauses()) {
+    const std::string file = write("broken.rule", c.text);
+    VanonetRule rule;
+    messages().clear();
+    EXPECT_EQ(rule.load(textString(file.c_str())), 0) << c.text;
+    EXPECT_EQ(messages(), readReport(file, c.text, c.text.find(c.where, c.text.find(c.clause))))
+        << c.text;
+  }
+}
+
 // The reference rule of the malformed inputs below, which reads.
 const char* const validRule =
     "directed graphrule v {\n left-hand side {\n vertex @ 1 = x { label a integer n = 1 }\n"
@@ -189,6 +220,7 @@ TEST_F(VanonetRuleFormat, MalformedInputsFailCleanly) {
       ruleText(x, "", "vertex 1 { string s = [" + std::string(100000, 'a') + " }"),
   };
   std::vector<std::string> all = inputs;
+  for (const brokenClause& c : brokenClauses()) all.push_back(c.text);
   const std::string valid = validRule;
   // Every text cut short of the closing "}" does not read.
   for (std::size_t cut = 0; cut < valid.size(); ++cut) all.push_back(valid.substr(0, cut));

@@ -257,6 +257,15 @@ TEST_F(consoleRun, ErrorThrownInsideTheLibraryIsCaught) {
   EXPECT_EQ(end.isIsomorphic(&start), 1);
 }
 
+// An initial graph with a clause that breaks off does not load: the console
+// program says so, saves nothing and ends with status 0.
+TEST_F(consoleRun, AGraphWithABrokenClauseDoesNotLoad) {
+  write("start.vn", "directed graph { vertex 1 { label edge1 } vertex 2 vertex 3 }");
+  EXPECT_EQ(run("flip.Main", "end.vn"), 0) << output;
+  EXPECT_TRUE(said("Loading initial graph 'start'...failed!!!\n")) << output;
+  EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+}
+
 // What the library reports goes nowhere: only the console program's own
 // lines are shown.
 TEST_F(consoleRun, MessagesOfTheLibraryAreNotShown) {

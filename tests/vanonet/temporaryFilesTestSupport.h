@@ -50,6 +50,31 @@ class temporaryFilesTest : public ::testing::Test {
 
   std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
 
+  // The two report lines of the file, written from text, whose reading
+  // stopped at the offset: position and line, then the characters from 6
+  // before to 16 after it with line ends and tabs shown as escapes.
+  static std::vector<std::string> readReport(const std::string& file,
+                                             const std::string& text,
+                                             std::size_t at) {
+    int line = 1;
+    for (std::size_t i = 0; i < at && i < text.size(); ++i) line += text[i] == '\n';
+    const std::size_t from = at < 6 ? 0 : at - 6;
+    std::string dump;
+    for (const char c : text.substr(from, at + 16 - from)) {
+      if (c == '\n')
+        dump += "\\n";
+      else if (c == '\t')
+        dump += "\\t";
+      else if (c == '\r')
+        dump += "\\r";
+      else
+        dump += c;
+    }
+    return {"File '" + file + "' contains errors near position " + std::to_string(at) +
+                " in line " + std::to_string(line),
+            "Dump '" + dump + "' !!!"};
+  }
+
   std::string m_dir;
 
  private:

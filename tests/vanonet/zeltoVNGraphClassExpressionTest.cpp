@@ -161,6 +161,9 @@ TEST_F(graphClassExpression, LabelConditions) {
       // with a number is the empty condition.
       {"edges labeled e vertices labeled a", {"b"}, {{0, 0, "e"}}, 1},
       {"42 vertices labeled a", {"b"}, {}, 1},
+      // A list ends before a second name without ",".
+      {"vertices labeled a b", {"a"}, {}, 1},
+      {"vertices labeled a b", {"b"}, {}, 0},
   };
   for (const Case& c : cases) {
     std::unique_ptr<Vanonet> g(makeGraph(c.vertices, c.edges));
@@ -235,12 +238,14 @@ TEST_F(graphClassExpression, AddCondition) {
 
 // Texts that do not follow the grammar fail without a line of their own:
 // a clause cut short, "not" before "unlabeled", a list ending in ",", a
-// label that begins with a keyword.
+// label that begins with a keyword, "template" without a graph name (not
+// the empty condition, nor the clause after it).
 TEST_F(graphClassExpression, SyntaxErrors) {
   for (const char* text :
        {"vertices", "edges", "vertices labeled", "edges not unlabeled",
         "vertices not", "vertices labeled a,", "vertices labeled a edges",
-        "vertices labeled note", "edges labeled 7"}) {
+        "vertices labeled note", "edges labeled 7", "template", "template 7",
+        "template vertices labeled a"}) {
     EXPECT_EQ(compile(text), nullptr) << text;
   }
   EXPECT_TRUE(messages().empty()) << ::testing::PrintToString(messages());
