@@ -3,7 +3,13 @@
 // expressions and a condition), and generated rules whose sides hold n
 // vertices and n - 1 edges each, all of them kept by the interface; the
 // complexity fit over n shows the growth of reading and writing.
+//
+// Rules are applied many times each: what one step costs beyond the search
+// on the smallest host, a single vertex whose counter a rule raises through
+// an attribute expression, and a two-vertex rule that sets one attribute of
+// every type from both matched vertices.
 
+#include "Vanonet.h"
 #include "VanonetRule.h"
 
 #include "messageStream.h"
@@ -12,6 +18,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -118,11 +125,80 @@ void BM_SaveLargeRule(benchmark::State& state) {
   std::remove(out.c_str());
 }
 
+const char* const countRule =
+    "directed graphrule count {\n"
+    " left-hand side { vertex 1 = x { label a } }\n"
+    " interface { vertex 1 <-> 1 }\n"
+    " right-hand side { vertex 1 { label * integer c = [x.c + 1] } }\n"
+    "}\n";
+
+const char* const typedRule =
+    "directed graphrule typed {\n"
+    " left-hand side { vertex 1 = x { label a } vertex 2 = y { label b }\n"
+    "  edge 1 : 1 -> 2 = e }\n"
+    " interface { vertex 1 <-> 1 vertex 2 <-> 2 edge 1 <-> 1 }\n"
+    " right-hand side {\n"
+    "  vertex 1 { label * integer c = [x.c + y.c] real r = [x.r * 2.0]\n"
+    "   string s = [x.label + y.label] boolean b = [x.c < y.c] }\n"
+    "  vertex 2 { label * integer c = [x.c > y.c ? x.c : y.c + 1] }\n"
+    "  edge 1 : 1 -> 2 { label * string s = [e.label + \"!\"] }\n"
+    " }\n"
+    "}\n";
+
+// A rule read from its text, or a skipped benchmark.
+std::unique_ptr<VanonetRule> readRule(benchmark::State& state, const char* name,
+                                      const char* text) {
+  const std::string file = fileName(name, 0);
+  writeFile(file, text);
+  auto rule = std::make_unique<VanonetRule>();
+  if (!rule->load(textString(file.c_str()))) {
+    state.SkipWithError("load failed");
+    rule.reset();
+  }
+  std::remove(file.c_str());
+  return rule;
+}
+
+VanonetVertex* addCounted(Vanonet& host, const char* label) {
+  VanonetVertex* v = host.addVertex();
+  v->setLabel(textString(label));
+  v->addAttribute(new lxIntegerAttribute(textString("c"), 0));
+  v->addAttribute(new lxRealAttribute(textString("r"), 1.0));
+  return v;
+}
+
+void applySteps(benchmark::State& state, Vanonet& host, VanonetRule* rule) {
+  if (rule == nullptr) return;
+  for (auto _ : state)
+    if (host.applyRule(rule, 1, nullptr) != 0) {
+      state.SkipWithError("the rule was not applied");
+      break;
+    }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ApplyCountOneVertex(benchmark::State& state) {
+  auto rule = readRule(state, "count", countRule);
+  Vanonet host;
+  addCounted(host, "a");
+  applySteps(state, host, rule.get());
+}
+
+void BM_ApplyTypedExpressions(benchmark::State& state) {
+  auto rule = readRule(state, "typed", typedRule);
+  Vanonet host;
+  host.addEdge(addCounted(host, "a"), addCounted(host, "b"));
+  applySteps(state, host, rule.get());
+}
+
 }  // namespace
 
 BENCHMARK(BM_MakeRule);
 BENCHMARK(BM_LoadSmallRule);
 BENCHMARK(BM_LoadLargeRule)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Complexity()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SaveLargeRule)->Arg(1000)->Arg(4000)->Arg(16000)->Arg(64000)->Complexity()->Unit(benchmark::kMillisecond);
+
+BENCHMARK(BM_ApplyCountOneVertex);
+BENCHMARK(BM_ApplyTypedExpressions);
 
 BENCHMARK_MAIN();
