@@ -70,6 +70,13 @@ public:
 
   // The kept tree, or null.
   exprNode* tree() const { return m_tree; }
+  // Hands the kept tree to the caller, who deletes it; the parser then
+  // keeps none. Null when there is none.
+  exprNode* releaseTree() {
+    exprNode* tree = m_tree;
+    m_tree = nullptr;
+    return tree;
+  }
 
   int action(int n) override;
 

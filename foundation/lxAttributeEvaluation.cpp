@@ -5,6 +5,7 @@
 #include "exprValue.h"
 
 #include <atomic>
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -85,11 +86,19 @@ void deleteAll(lxList<lxAttribute*>& list) {
   list.clear();
 }
 
+// Whether a text may call a library: every library reference begins with
+// "$(". A string literal that holds those two characters counts as well,
+// which costs it only the cache.
+bool mayCallLibrary(const textString& text) {
+  return text.text() != nullptr && std::strstr(text.text(), "$(") != nullptr;
+}
+
 // Evaluates every attribute of the rule element into the list; false on the
-// first that cannot be passed on. A parser is taken only when an attribute
-// carries an expression; each expression is compiled and evaluated afresh.
+// first that cannot be passed on. Expressions come from the cache when one
+// is given; otherwise a parser is taken, only when an attribute carries an
+// expression, and each expression is compiled and evaluated afresh.
 bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
-                  exprVariables* context) {
+                  exprVariables* context, lxCompiledExpressions* compiled) {
   parserLease parser;
   lxList<lxAttribute*>& attributes = ruleElement->attributes();
   for (lxAttribute** ap = attributes.first(); ap; ap = attributes.next()) {
@@ -106,7 +115,8 @@ bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
     if (!context) return false;
     exprValue* value = nullptr;
     try {
-      value = parser.get()->evaluateText(a->expression(), context);
+      value = compiled ? compiled->evaluate(a, context)
+                       : parser.get()->evaluateText(a->expression(), context);
     } catch (const exprException&) {
       return false;
     }
@@ -124,14 +134,49 @@ bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
 
 }  // namespace
 
+lxCompiledExpressions::lxCompiledExpressions() = default;
+
+lxCompiledExpressions::~lxCompiledExpressions() = default;
+
+exprValue* lxCompiledExpressions::evaluate(const lxAttribute* attribute,
+                                           exprVariables* context) {
+  if (!context) return nullptr;
+  const textString& text = attribute->expression();
+  auto found = m_trees.find(attribute);
+  if (found == m_trees.end() || !(found->second.text == text)) {
+    if (mayCallLibrary(text)) {
+      parserLease parser;
+      return parser.get()->evaluateText(text, context);
+    }
+    std::unique_ptr<exprNode> tree;
+    {
+      parserLease parser;
+      // The parser keeps the tree it compiles; it is taken over here.
+      parser.get()->compile(text);
+      tree.reset(parser.get()->releaseTree());
+    }
+    entry& kept = m_trees[attribute];
+    kept.tree = std::move(tree);
+    kept.text = text;
+    return kept.tree->evaluate(context);
+  }
+  return found->second.tree->evaluate(context);
+}
+
 int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context) {
+  return lxEvaluateAttributes(target, ruleElement, context, nullptr);
+}
+
+int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
+                         exprVariables* context,
+                         lxCompiledExpressions* compiled) {
   if (!target || !ruleElement) return 0;
   lxList<lxAttribute*> results;
   lxList<lxAttribute*>::Node* saved = ruleElement->attributes().getCursor();
   bool ok;
   try {
-    ok = evaluateInto(results, ruleElement, context);
+    ok = evaluateInto(results, ruleElement, context, compiled);
   } catch (...) {
     ruleElement->attributes().setCursor(saved);
     deleteAll(results);

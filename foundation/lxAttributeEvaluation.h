@@ -8,8 +8,49 @@
 #include "lxMorphism.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
 
+class exprNode;
+class exprValue;
 class exprVariables;
+
+// The compiled attribute expressions of one rule's elements, kept from one
+// application of the rule to the next. An expression is compiled when it is
+// first evaluated and its tree is evaluated again at every later
+// application: a tree depends on its text alone and evaluating it changes no
+// node, so each value is the one a fresh compilation would give. An
+// expression that calls a library is compiled for each evaluation as
+// before, so its library is loaded and released around every evaluation
+// just as without the cache; one that does not compile is tried again at
+// every evaluation and fails the same way each time.
+//
+// Entries are found by the rule attribute and hold the text they were
+// compiled from; an attribute whose text changed is compiled again. Like
+// the rule that holds it, the cache is used by one thread at a time.
+class lxCompiledExpressions {
+ public:
+  lxCompiledExpressions();
+  lxCompiledExpressions(const lxCompiledExpressions&) = delete;
+  lxCompiledExpressions& operator=(const lxCompiledExpressions&) = delete;
+  ~lxCompiledExpressions();
+
+  // The value of the attribute's expression in the context, owned by the
+  // caller; null when the context is null (nothing is compiled then).
+  // Throws exprException 0 when the text is no expression, and what the
+  // evaluation throws.
+  exprValue* evaluate(const lxAttribute* attribute, exprVariables* context);
+
+  // The number of trees kept.
+  std::size_t size() const { return m_trees.size(); }
+
+ private:
+  struct entry {
+    textString text;
+    std::unique_ptr<exprNode> tree;
+  };
+  std::unordered_map<const lxAttribute*, entry> m_trees;
+};
 
 // Sets the target's attributes from those of the rule element: an attribute
 // with an expression is evaluated in the context and must give a value of its
@@ -21,6 +62,11 @@ class exprVariables;
 // null element), and then the target is left as it was. Nothing is raised.
 int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context);
+// The same, with the expressions' trees taken from (and kept in) compiled,
+// the rule's cache; a null cache compiles every expression afresh.
+int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
+                         exprVariables* context,
+                         lxCompiledExpressions* compiled);
 
 // The target of the first vertex pair whose source is the element, else of
 // the first edge pair whose source is it, else 0. Moves both lists' cursors.

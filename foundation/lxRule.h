@@ -12,6 +12,7 @@
 // order and a rule is deleted only through its virtual destructor.
 
 #include "exprExpressionParser.h"
+#include "lxAttributeEvaluation.h"
 #include "lxGraph.h"
 #include "lxList.h"
 #include "lxMorphism.h"
@@ -46,8 +47,9 @@ class lxRule {
   lxRule(const lxRule&) = delete;
   lxRule& operator=(const lxRule&) = delete;
 
-  // Frees the variable records, the condition with its compiled form and the
-  // bindings, the names and the reference table. The "__var__" attributes
+  // Frees the compiled attribute expressions, the variable records, the
+  // condition with its compiled form and the bindings, the names and the
+  // reference table. The "__var__" attributes
   // stay on the elements, which belong to the derived class's sides.
   virtual ~lxRule();
   // The left side as a graph; the base gives null.
@@ -96,6 +98,10 @@ class lxRule {
   // suffix ".org" and its image under the match with no suffix; the first
   // variable without an image ends the binding.
   void bindVariables(lxMorphism* match);
+  // The compiled attribute expressions of the rule's elements, which rule
+  // application evaluates in the variable context; filled as the rule is
+  // applied.
+  lxCompiledExpressions* compiledExpressions() { return &m_expressions; }
 
   // Adds a key with no referrers: 1, or 0 when the key exists.
   int addReference(std::uintptr_t key);
@@ -120,6 +126,7 @@ class lxRule {
   textString m_condition;
   exprExpressionParser m_conditionParser;  // compiled condition and bindings
   lxList<lxRuleVariable> m_variables;
+  lxCompiledExpressions m_expressions;
   // Working storage of bindVariables: the values bound in the current pass,
   // the name being built and the table entry expected next.
   std::vector<exprValue*> m_bound;

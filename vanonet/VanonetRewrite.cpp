@@ -246,6 +246,7 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
   exprVariables* context = rule->getVariableContext();
+  lxCompiledExpressions* compiled = rule->compiledExpressions();
   const bool hasReferences = !rule->getReferences().isEmpty();
 
   // The vertices made here, each marked with "__ID__" until the end, and
@@ -305,13 +306,13 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
       VanonetVertex* h = imageOfRightVertex(interface, match, w);
       if (h == nullptr) return fail();
       if (!(w->label() == wildcard())) h->setLabel(w->label());
-      if (!lxEvaluateAttributes(h, w, context)) return fail();
+      if (!lxEvaluateAttributes(h, w, context, compiled)) return fail();
       marked.push_back(h);
     } else {
       VanonetVertex* v = addVertex();
       if (v == nullptr) return fail();
       v->setLabel(w->label());
-      if (!lxEvaluateAttributes(v, w, context)) return fail();
+      if (!lxEvaluateAttributes(v, w, context, compiled)) return fail();
       lxAttribute* mark =
           new lxIntegerAttribute(markName(), identity);
       if (!v->addAttribute(mark)) delete mark;
@@ -329,7 +330,7 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
       VanonetEdge* e = imageOfRightEdge(interface, match, r);
       if (e == nullptr) return fail();
       if (!(r->label() == wildcard())) e->setLabel(r->label());
-      if (!lxEvaluateAttributes(e, r, context)) return fail();
+      if (!lxEvaluateAttributes(e, r, context, compiled)) return fail();
       continue;
     }
     auto standsFor = [&](VanonetVertex* w) -> VanonetVertex* {
@@ -344,7 +345,7 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
     VanonetEdge* e = addEdge(s, t);
     if (e == nullptr) return fail();
     e->setLabel(r->label());
-    if (!lxEvaluateAttributes(e, r, context)) return fail();
+    if (!lxEvaluateAttributes(e, r, context, compiled)) return fail();
   }
 
   if (hasReferences && !connectReferences(rule, match)) return fail();

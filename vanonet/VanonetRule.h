@@ -49,8 +49,10 @@ extern const char* const VanonetRuleTokens;
 // No element of a loaded rule carries "__ID__".
 //
 // A rule is loaded once, right after construction, and afterwards only read
-// (the match search reorders the left-hand vertex list and every condition
-// check rebinds the variable context), by one thread at a time.
+// (the match search reorders the left-hand vertex list, every condition
+// check rebinds the variable context and the first application keeps the
+// right-hand side's compiled attribute expressions), by one thread at a
+// time.
 class VanonetRule : public exprParser, public lxRule {
  public:
   // A rule with no sides and no interface, empty name and condition, class

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -168,6 +171,124 @@ TEST(lxEvaluateAttributes, ThreadsEvaluatingAtOnceEachGetTheirOwnResults) {
   for (int t = 0; t < threads; ++t) running.emplace_back(work, t);
   for (std::thread& t : running) t.join();
   EXPECT_EQ(failures, std::vector<int>(threads, 0));
+}
+
+// The bindings of one application: round i binds x.n = i (a real in round
+// 4), x.r = i / 2, x.label = "h" and i, and y.n = 10 - i (unbound in round
+// 3).
+void bindRound(exprVariables& context, int i) {
+  if (i == 4)
+    context.setVariable("x.n", new exprReal(1.5));
+  else
+    context.setVariable("x.n", new exprInteger(i));
+  context.setVariable("x.r", new exprReal(i * 0.5));
+  context.setVariable("x.label", new exprString(textString(("h" + std::to_string(i)).c_str())));
+  if (i != 3) context.setVariable("y.n", new exprInteger(10 - i));
+}
+
+// 1 when both elements hold equal attributes in the same order.
+bool sameAttributes(lxElement& a, lxElement& b) {
+  if (a.attributes().count() != b.attributes().count()) return false;
+  lxList<lxAttribute*>& bs = b.attributes();
+  lxAttribute** other = bs.first();
+  for (lxAttribute** mine = a.attributes().first(); mine; mine = a.attributes().next()) {
+    if (!other || !lxAttributesEqual(*mine, *other)) return false;
+    other = bs.next();
+  }
+  return true;
+}
+
+lxAttribute* attributeOfType(std::int32_t type, const textString& name) {
+  switch (type) {
+    case lxBooleanType: return new lxBooleanAttribute(name, 0);
+    case lxIntegerType: return new lxIntegerAttribute(name, 0);
+    case lxRealType: return new lxRealAttribute(name, 0.0);
+    case lxStringType: return new lxStringAttribute(name, "");
+    default: return new lxVectorAttribute(name, vector<double>(1));
+  }
+}
+
+bool isLoaded(const char* file) {
+  void* handle = dlopen(file, RTLD_NOW | RTLD_NOLOAD);
+  if (!handle) return false;
+  dlclose(handle);
+  return true;
+}
+
+// Each application of a rule evaluates the same attribute expressions with
+// new bindings; the kept trees must give what compiling every expression
+// afresh gives, round after round, failures included.
+TEST(lxCompiledExpressions, EveryRoundGivesWhatAFreshCompilationGives) {
+  const struct {
+    std::int32_t type;
+    const char* text;
+  } cases[] = {
+      {lxIntegerType, "x.n + 1"},
+      {lxIntegerType, "x.n * y.n - 3"},
+      {lxIntegerType, "x.n > y.n ? x.n : y.n"},
+      {lxIntegerType, "-(x.n) / 2"},
+      {lxIntegerType, "100 / (x.n - 2)"},
+      {lxRealType, "x.r * 2.0 + 0.5"},
+      {lxStringType, "x.label + \"!\""},
+      {lxBooleanType, "x.n < y.n && !(x.n == 2)"},
+      {lxBooleanType, "x.r > 1.0 || x.label == \"h0\""},
+      {lxVectorType, "x.r"},
+      {lxIntegerType, "x.n +"},
+      {lxIntegerType, "z.n"},
+      {lxIntegerType, "$(noSuchLibrary.f)"},
+      {lxIntegerType, "$(exprtestlib.calls)"},
+      {lxIntegerType, "$(exprtestlib.sum)(x.n, y.n)"},
+      {lxStringType, "\"$(\" + x.label"},
+  };
+
+  // Each expression alone, and all of them on one element, whose first
+  // failure stops the whole call.
+  std::vector<std::unique_ptr<lxVertex>> ruleElements;
+  lxVertex* all = ruleElements.emplace_back(new lxVertex("V")).get();
+  for (const auto& c : cases) {
+    const textString name(("k" + std::to_string(ruleElements.size())).c_str());
+    lxVertex* alone = ruleElements.emplace_back(new lxVertex("V")).get();
+    alone->addAttribute(withExpression(attributeOfType(c.type, name), c.text));
+    all->addAttribute(withExpression(attributeOfType(c.type, name), c.text));
+  }
+  lxCompiledExpressions compiled;
+  lxVertex plainHost("V"), keptHost("V");
+  for (int round = 0; round < 6; ++round) {
+    exprVariables context;
+    bindRound(context, round);
+    for (auto& ruleElement : ruleElements) {
+      const int plain = lxEvaluateAttributes(&plainHost, ruleElement.get(), &context);
+      const int kept = lxEvaluateAttributes(&keptHost, ruleElement.get(), &context, &compiled);
+      const std::string text = (*ruleElement->attributes().last())->expression().text();
+      EXPECT_EQ(kept, plain) << "round " << round << ": " << text;
+      EXPECT_TRUE(sameAttributes(keptHost, plainHost)) << "round " << round << ": " << text;
+    }
+  }
+  // A tree is kept for each rule attribute evaluated whose text compiles and
+  // names no library: eleven alone, and the first ten on the element with
+  // all of them (its vector stops it every round). The libraries are
+  // released after every evaluation, as without the cache.
+  EXPECT_EQ(compiled.size(), 21u);
+  EXPECT_FALSE(isLoaded("libexprtestlib.so"));
+  // Without a context nothing is evaluated, kept or not.
+  EXPECT_EQ(lxEvaluateAttributes(&keptHost, ruleElements[1].get(), nullptr, &compiled), 0);
+}
+
+TEST(lxCompiledExpressions, AChangedTextIsCompiledAgain) {
+  exprVariables context;
+  bindRound(context, 1);
+  lxVertex ruleElement("V"), host("V");
+  lxAttribute* a = withExpression(new lxIntegerAttribute("k", 0), "x.n + 1");
+  ruleElement.addAttribute(a);
+  lxCompiledExpressions compiled;
+  EXPECT_EQ(lxEvaluateAttributes(&host, &ruleElement, &context, &compiled), 1);
+  EXPECT_EQ(attr<lxIntegerAttribute>(host, "k")->value(), 2);
+  a->setExpression("x.n + 100");
+  EXPECT_EQ(lxEvaluateAttributes(&host, &ruleElement, &context, &compiled), 1);
+  EXPECT_EQ(attr<lxIntegerAttribute>(host, "k")->value(), 101);
+  a->setExpression("x.n +");
+  EXPECT_EQ(lxEvaluateAttributes(&host, &ruleElement, &context, &compiled), 0);
+  EXPECT_EQ(attr<lxIntegerAttribute>(host, "k")->value(), 101);
 }
 
 TEST(lxMorphismImage, VertexPairsFirstThenEdgePairs) {

@@ -138,6 +138,52 @@ TEST_F(VanonetRewrite, AttributesExpressionsAndRegisteredNames) {
             "c q:integer=7 w:real=1.5 | b#10->c t:string=\"a\"");
 }
 
+// A rule keeps its attribute expressions compiled from one application to
+// the next. Step after step it must give what the same rule read afresh
+// gives, whose expressions are compiled for their first evaluation.
+TEST_F(VanonetRewrite, ARuleAppliedAgainGivesWhatAFreshRuleGives) {
+  const struct {
+    const char* what;
+    ruleShape shape;
+    const char* vertices;
+    const char* edges;
+    std::size_t trees;  // kept by the rule applied again
+    const char* after;  // the host after the last step
+  } cases[] = {
+      {"every type, from two vertices and an edge",
+       {"a=x, b=y", "1->2:e=e", "v1-1 v2-2 e1-1",
+        "* integer c = [x.c + y.c] real r = [x.r * 2.0 + 0.25] "
+        "string s = [x.label + y.label + e.label] boolean big = [x.c > y.c && !(x.c == 5)], "
+        "* integer c = [x.c > y.c ? x.c - y.c : y.c + 1]",
+        "1->2:* string t = [e.label + \"!\"] integer d = [x.c * y.c - e.n]"},
+       "a integer c = 1 real r = 0.5, b integer c = 2", "1->2:e", 7,
+       "a#1 c:integer=20 r:real=23.75 s:string=\"abe\" big:boolean=1 b#2 c:integer=4 | "
+       "a#1->b#2:e t:string=\"e!\" d:integer=95"},
+      {"an expression that fails from the fourth step on",
+       {"a=x", "", "v1-1", "* integer c = [x.c < 3 ? x.c + 1 : z.c]", ""},
+       "a integer c = 0", "", 1, "a#1 c:integer=3 |"},
+      {"new elements",
+       {"a=x", "", "v1-1", "* integer c = [x.c * 2], m integer c = [x.c]", "2->1 integer d = [x.c + 1]"},
+       "a integer c = 1", "", 3,
+       "a#1 c:integer=32 m c:integer=1 m c:integer=16 m c:integer=2 m c:integer=4 "
+       "m c:integer=8 | m->a#1 d:integer=17 m->a#1 d:integer=2 m->a#1 d:integer=3 "
+       "m->a#1 d:integer=5 m->a#1 d:integer=9"},
+  };
+  for (const auto& c : cases) {
+    auto kept = rule(c.shape);
+    auto withKept = host(c.vertices, c.edges);
+    auto withFresh = host(c.vertices, c.edges);
+    for (int step = 1; step <= 5; ++step) {
+      auto fresh = rule(c.shape);
+      const int status = withFresh->applyRule(fresh.get(), 0, nullptr);
+      EXPECT_EQ(withKept->applyRule(kept.get(), 0, nullptr), status) << c.what << ", step " << step;
+      EXPECT_EQ(canonical(*withKept), canonical(*withFresh)) << c.what << ", step " << step;
+    }
+    EXPECT_EQ(kept->compiledExpressions()->size(), c.trees) << c.what;
+    EXPECT_EQ(canonical(*withKept), c.after) << c.what;
+  }
+}
+
 TEST_F(VanonetRewrite, AFailedRewriteKeepsWhatItDidAndItsMarks) {
   // The second new vertex fails: the first stays, marked.
   auto failing = rule({"a=x", "", "v1-1", "a, s, t integer m = [x.label]", ""});
