@@ -204,9 +204,10 @@ class Vanonet : public exprParser, public lxGraph {
   const lxElement* m_namesOf = nullptr;
 
   // Rewrite state: the host vertex made for each new right-hand vertex
-  // during the current rewrite, and whether a failed rewrite left vertices
-  // marked with "__ID__".
+  // during the current rewrite, the vertices whose marks go at its end, and
+  // whether a failed rewrite left vertices marked with "__ID__".
   VanonetIndex<VanonetVertex*> m_madeFor;
+  std::vector<VanonetVertex*> m_marked;
   bool m_staleMarks = false;
 };
 

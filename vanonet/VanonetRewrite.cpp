@@ -251,8 +251,10 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
 
   // The vertices made here, each marked with "__ID__" until the end, and
   // the preserved ones whose attributes were set (a right-hand "__ID__"
-  // copied to them goes at the end as well).
-  std::vector<VanonetVertex*> marked;
+  // copied to them goes at the end as well). The list keeps its storage
+  // from one rewrite to the next.
+  std::vector<VanonetVertex*>& marked = m_marked;
+  marked.clear();
   bool madeAny = false;
   m_madeFor.clear();
   auto fail = [&]() {
