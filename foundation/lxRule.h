@@ -49,8 +49,8 @@ class lxRule {
 
   // Frees the compiled attribute expressions, the variable records, the
   // condition with its compiled form and the bindings, the names and the
-  // reference table. The "__var__" attributes
-  // stay on the elements, which belong to the derived class's sides.
+  // reference table. The "__var__" attributes stay on the elements, which
+  // belong to the derived class's sides.
   virtual ~lxRule();
   // The left side as a graph; the base gives null.
   virtual lxGraph* leftSide();
