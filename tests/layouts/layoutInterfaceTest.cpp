@@ -48,6 +48,9 @@ TEST_P(layoutInterface, ExportsExactlyTheFiveEntryPoints) {
   for (const char* name : {"lyCompleteLayout", "lyConfigure", "lyDescription",
                            "lyGraphType", "lyIncrementalLayout"})
     EXPECT_NE(plugin.symbol(name), nullptr) << name;
+  // Its own entry points are bound inside it, never through the loader.
+  EXPECT_EQ(elfFile::ownNamesBoundByTheLoader(c.file),
+            std::vector<std::string>{});
   // The plug-in's own copy of the foundation stays private to it.
   for (const char* name : {"zeltoMessages", "lxAttributeNames",
                            "_Z14exprRandomUnitv", "_ZN7Vanonet9addVertexEv"})
@@ -91,6 +94,57 @@ TEST_P(layoutInterface, LeavesNullAndForeignGraphsAloneWithoutEvents) {
   }
   EXPECT_TRUE(listener.events.empty());
   EXPECT_TRUE(other.isEmpty());
+}
+
+// Which layout ran on a graph built by traceGraph: each leaves a trace of its
+// own there. Only Springweb gives "loose" a position, Placeflow puts "token"
+// on top of its place and Munchboard puts "Pacman" there, and Arborix puts
+// the root "token" at the top of the tree.
+struct tracedGraph {
+  Vanonet graph;
+  VanonetVertex* token = addVertex(graph, "token", {9.0, 9.0, 9.0});
+  VanonetVertex* pacman = addVertex(graph, "Pacman", {9.0, 9.0, 9.0});
+  VanonetVertex* place = addVertex(graph, "place", {2.0, -1.0, 0.5});
+  VanonetVertex* loose = addVertex(graph, "loose");
+
+  tracedGraph() {
+    graph.addEdge(token, place);
+    graph.addEdge(pacman, place);
+  }
+
+  std::string layoutThatRan() const {
+    const std::vector<double> onThePlace{2.0, 1.5, 0.5};
+    if (!positionOf(loose).empty()) return "Springweb";
+    if (positionOf(token) == onThePlace) return "Placeflow";
+    if (positionOf(pacman) == onThePlace) return "Munchboard";
+    if (positionOf(token)[1] == 0.0) return "Arborix";
+    return "none";
+  }
+};
+
+TEST_P(layoutInterface, IncrementalLayoutRunsItsOwnLayoutBesideAGlobalPlugIn) {
+  const pluginCase& c = GetParam();
+  for (const pluginCase& other : plugins) {
+    if (std::string(other.name) == c.name) continue;
+    SCOPED_TRACE(other.name);
+    // The other plug-in's entry points come first in the global scope, so
+    // a call that the plug-in left open to interposition would reach them.
+    layoutPlugin global(other.file, RTLD_GLOBAL);
+    layoutPlugin plugin(c.file);
+    ASSERT_TRUE(global.loaded()) << global.error();
+    ASSERT_TRUE(plugin.loaded()) << plugin.error();
+    tracedGraph traced;
+    recordingListener listener;
+    if (c.forceDirected) {
+      plugin.function<lyForceIncrementalFn>("lyIncrementalLayout")(
+          &traced.graph);
+    } else {
+      plugin.function<lyIncrementalFn>("lyIncrementalLayout")(
+          &traced.graph, nullptr, &listener);
+      EXPECT_EQ(listener.codes(), (std::vector<int>{6002}));
+    }
+    EXPECT_EQ(traced.layoutThatRan(), c.name);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

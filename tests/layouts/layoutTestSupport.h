@@ -27,13 +27,13 @@ using lyGraphTypeFn = textString();
 using lyForceIncrementalFn = void(lxGraph*);
 using lyIncrementalFn = void(lxGraph*, void*, eventListener*);
 
-// A plug-in loaded locally with every reference bound at once, unloaded
-// when the object goes. Graphs holding attributes that the plug-in created
-// must be gone before then.
+// A plug-in loaded with every reference bound at once, locally unless the
+// scope says RTLD_GLOBAL, unloaded when the object goes. Graphs holding
+// attributes that the plug-in created must be gone before then.
 class layoutPlugin {
  public:
-  explicit layoutPlugin(const char* file)
-      : m_handle(dlopen(file, RTLD_NOW | RTLD_LOCAL)) {
+  explicit layoutPlugin(const char* file, int scope = RTLD_LOCAL)
+      : m_handle(dlopen(file, RTLD_NOW | scope)) {
     if (!m_handle) m_error = dlerror();
   }
   ~layoutPlugin() {

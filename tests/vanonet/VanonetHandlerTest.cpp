@@ -111,6 +111,9 @@ TEST_F(VanonetHandler, ExportsExactlyTheFourHandlerFunctions) {
   EXPECT_EQ(exportedNames(ZELTO_VANONET_FILE),
             (std::vector<std::string>{"gcGraphClassExpression", "gcLoadGraph",
                                       "gcLoadGraphRule", "gcSaveGraph"}));
+  // Its own exports are bound inside it, never through the loader.
+  EXPECT_EQ(elfFile::ownNamesBoundByTheLoader(ZELTO_VANONET_FILE),
+            std::vector<std::string>{});
   EXPECT_NE(library.loadGraph, nullptr);
   EXPECT_NE(library.saveGraph, nullptr);
   EXPECT_NE(library.loadGraphRule, nullptr);
