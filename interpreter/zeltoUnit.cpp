@@ -3,6 +3,16 @@
 #include "zeltoAbortFlag.h"
 #include "zeltoException.h"
 #include "zeltoGraphClassExpression.h"
+#include "zeltoNesting.h"
+
+#include <string>
+
+namespace {
+
+// The unit evaluations under way on this thread.
+thread_local int unitNesting = 0;
+
+}  // namespace
 
 zeltoUnit::zeltoUnit(const textString& name)
     : zeltoStatement(unitKind),
@@ -38,6 +48,20 @@ int zeltoUnit::setTerminalCondition(zeltoGraphClassExpression* condition) {
 void zeltoUnit::evaluate(lxGraph* graph, zeltoUnit* unit,
                          eventListener* listener, int* abortFlag) {
   (void)unit;
+  if (unitNesting >= zeltoMaxUnitNesting) {
+    throw zeltoRuntimeException(
+        "zeltoEvalUnit",
+        ("Transformation units nested too deeply (more than " +
+         std::to_string(zeltoMaxUnitNesting) + " levels)")
+            .c_str(),
+        this);
+  }
+  if (zeltoStackExhausted()) {
+    throw zeltoRuntimeException(
+        "zeltoEvalUnit",
+        "Transformation units nested too deeply (the stack is used up)", this);
+  }
+  const zeltoNestingLevel level(unitNesting);
   traceDebugInfo("UNIT", listener);
   if (m_initialCondition) {
     traceDebugInfo("INITIAL", listener);

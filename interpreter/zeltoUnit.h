@@ -5,6 +5,11 @@
 
 class zeltoGraphClassExpression;
 
+// The most unit evaluations that may be nested on one thread (counted by the
+// code of each deliverable apart). No sensible program comes near it; a unit
+// that applies itself without end reaches it and ends with a runtime error.
+inline constexpr int zeltoMaxUnitNesting = 10000;
+
 // A transformation unit: an optional initial condition, a body (the chain
 // that starts at the unit's own next field) and an optional terminal
 // condition. The unit owns its conditions and its body.
@@ -32,7 +37,10 @@ public:
   // argument and tests the terminal condition; a condition that does not
   // hold throws zeltoInitialConditionViolated or
   // zeltoTerminalConditionViolated, unless the abort flag is set, which
-  // ends the unit quietly. The unit argument is not used.
+  // ends the unit quietly. The unit argument is not used. An evaluation
+  // nested deeper than zeltoMaxUnitNesting, or one that finds the thread's
+  // stack nearly used up, throws a zeltoRuntimeException ("zeltoEvalUnit")
+  // carrying this unit before it does anything.
   void evaluate(lxGraph* graph, zeltoUnit* unit, eventListener* listener,
                 int* abortFlag) override;
 

@@ -8,6 +8,7 @@
 #include "zeltoEnvironment.h"
 #include "zeltoException.h"
 #include "zeltoModule.h"
+#include "zeltoNesting.h"
 #include "zeltoUnit.h"
 
 #include <string>
@@ -102,6 +103,20 @@ bool labelsHold(lxList<Element*>& elements, int set, int allIn, int noneIn,
 struct graphGuard {
   lxGraph* graph;
   ~graphGuard() { delete graph; }
+};
+
+// The unit conditions under way on this thread, and the vertices and edges
+// of the copies they hold.
+thread_local int unitConditionNesting = 0;
+thread_local long nestedCopyElements = 0;
+
+// A copy of that many elements held while the object lives.
+struct copiedElements {
+  long count;
+  explicit copiedElements(long n) : count(n) { nestedCopyElements += n; }
+  ~copiedElements() { nestedCopyElements -= count; }
+  copiedElements(const copiedElements&) = delete;
+  copiedElements& operator=(const copiedElements&) = delete;
 };
 
 }  // namespace
@@ -259,7 +274,7 @@ int zeltoVNGraphClassExpression::evaluate(lxGraph* graph, int* abortFlag) {
   auto* host = static_cast<Vanonet*>(graph);
 
   if ((m_conditionSet & noEdges) && host->edgeCount() > 0) return 0;
-  if (m_conditionSet & unitSucceeds) return evaluateUnit(graph, abortFlag);
+  if (m_conditionSet & unitSucceeds) return evaluateUnit(host, abortFlag);
 
   if (!labelsHold(host->vertices(), m_conditionSet, allVerticesLabeledIn,
                   noVertexLabeledIn, allVerticesUnlabeled, m_vertexLabels)) {
@@ -280,11 +295,33 @@ int zeltoVNGraphClassExpression::evaluate(lxGraph* graph, int* abortFlag) {
   return 1;
 }
 
-int zeltoVNGraphClassExpression::evaluateUnit(lxGraph* graph, int* abortFlag) {
+int zeltoVNGraphClassExpression::evaluateUnit(Vanonet* graph, int* abortFlag) {
   // No unit, or no copy to run it on: the unit cannot run to its end.
   if (!m_unit) return 0;
+  const long elements =
+      static_cast<long>(graph->vertexCount()) + graph->edgeCount();
+  if (unitConditionNesting >= maxNestedUnitConditions) {
+    throw zeltoRuntimeException(
+        "zeltoVNGraphClassExpression",
+        ("Unit conditions nested too deeply (more than " +
+         std::to_string(maxNestedUnitConditions) + " levels)")
+            .c_str(),
+        m_unit);
+  }
+  if (unitConditionNesting > 0 &&
+      nestedCopyElements + elements > maxNestedCopyElements) {
+    throw zeltoRuntimeException(
+        "zeltoVNGraphClassExpression",
+        ("Unit conditions nested too deeply (their copies of the graph would "
+         "hold more than " +
+         std::to_string(maxNestedCopyElements) + " vertices and edges)")
+            .c_str(),
+        m_unit);
+  }
   graphGuard copy{graph->clone()};
   if (!copy.graph) return 0;
+  const zeltoNestingLevel level(unitConditionNesting);
+  const copiedElements held(elements);
   try {
     m_unit->evaluate(copy.graph, m_unit, nullptr, abortFlag);
   } catch (const zeltoRuntimeException&) {

@@ -7,6 +7,7 @@
 #include "textString.h"
 #include "zeltoGraphClassExpression.h"
 
+class Vanonet;
 class lxGraph;
 class zeltoEnvironment;
 class zeltoModule;
@@ -61,6 +62,18 @@ public:
   static constexpr int reducedCode = 256;
   static constexpr int unitSucceeds = 512;
 
+  // Unit conditions run their unit on a copy of the graph, and that unit may
+  // evaluate unit conditions again (a unit that tests itself), each nested
+  // level holding a copy of its own. On one thread at most
+  // maxNestedUnitConditions of them are under way at once. The outermost
+  // always makes its copy; a nested one makes its copy only when all copies
+  // then held, its own included, have at most maxNestedCopyElements vertices
+  // and edges. The condition that would go further throws a
+  // zeltoRuntimeException, so the condition that encloses it is false and
+  // the program goes on.
+  static constexpr int maxNestedUnitConditions = 1000;
+  static constexpr long maxNestedCopyElements = 250000;
+
   // An empty condition (it holds for every directed graph) with the
   // condition language compiled.
   zeltoVNGraphClassExpression();
@@ -93,7 +106,8 @@ public:
   // implemented so far!". A unit condition runs the unit on a copy of the
   // graph with no listener and the caller's abort flag; it holds when the
   // unit ends without a runtime error, a violated condition or an abort.
-  // Other exceptions of the run pass on.
+  // Other exceptions of the run pass on. A unit condition nested beyond the
+  // limits above throws a zeltoRuntimeException carrying its unit.
   int evaluate(lxGraph* graph, int* abortFlag) override;
 
   // What was compiled.
@@ -108,7 +122,7 @@ private:
   textString lastToken() const;
   int actionTemplate();
   int actionUnit();
-  int evaluateUnit(lxGraph* graph, int* abortFlag);
+  int evaluateUnit(Vanonet* graph, int* abortFlag);
 
   lxList<textString> m_labels;
   int m_not;

@@ -1,7 +1,7 @@
 #include "zeltoThread.h"
 
 #include <chrono>
-#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -9,43 +9,62 @@ namespace {
 std::atomic<std::int64_t> lastHandle{0};
 
 // The object whose thread this is; null on threads that no zeltoThread
-// started. Only the owner touches the std::thread object itself.
+// started. Only the owner touches the thread's handle for joining.
 thread_local zeltoThread* currentThread = nullptr;
+
+void* startRoutine(void* object) {
+  zeltoThreadStartRoutine(static_cast<zeltoThread*>(object));
+  return nullptr;
+}
 
 }  // namespace
 
-zeltoThread::zeltoThread() : m_handle(0), m_sleepInterval(0) {}
+zeltoThread::zeltoThread()
+    : m_handle(0), m_sleepInterval(0), m_thread(), m_joinable(false) {}
 
 zeltoThread::zeltoThread(int sleepInterval)
-    : m_handle(0), m_sleepInterval(sleepInterval) {}
+    : m_handle(0),
+      m_sleepInterval(sleepInterval),
+      m_thread(),
+      m_joinable(false) {}
 
 zeltoThread::~zeltoThread() { stop(); }
 
 std::int64_t zeltoThread::start() {
-  if (m_thread.joinable()) {
+  if (m_joinable) {
     // A thread of this object may only be replaced once it has left its
     // loop; one that was stopped is merely finishing and is waited for.
     if (currentThread == this || handle() != 0) {
       return 0;
     }
-    m_thread.join();
+    pthread_join(m_thread, nullptr);
+    m_joinable = false;
   }
   const std::int64_t newHandle = ++lastHandle;
   // Recorded before the thread exists, so its first test sees it.
   m_handle.store(newHandle, std::memory_order_release);
-  try {
-    m_thread = std::thread(zeltoThreadStartRoutine, this);
-  } catch (const std::system_error&) {
+  pthread_attr_t attributes;
+  int failed = pthread_attr_init(&attributes);
+  if (failed == 0) {
+    failed = pthread_attr_setstacksize(&attributes, zeltoThreadStackSize);
+    if (failed == 0) {
+      failed = pthread_create(&m_thread, &attributes, startRoutine, this);
+    }
+    pthread_attr_destroy(&attributes);
+  }
+  if (failed != 0) {
     m_handle.store(0, std::memory_order_release);
     return 0;
   }
+  m_joinable = true;
   return newHandle;
 }
 
 int zeltoThread::stop() {
   m_handle.store(0, std::memory_order_release);
-  if (currentThread != this && m_thread.joinable()) {
-    m_thread.join();
+  if (currentThread != this && m_joinable) {
+    pthread_join(m_thread, nullptr);
+    m_joinable = false;
   }
   return 1;
 }

@@ -1,9 +1,11 @@
 #ifndef ZELTO_THREAD_H
 #define ZELTO_THREAD_H
 
+#include <pthread.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
-#include <thread>
 
 // Base class of an object that owns one operating-system thread. The thread
 // calls the virtual run() over and over, after sleeping sleepInterval
@@ -12,6 +14,15 @@
 // by another thread clears the handle and waits until the thread has
 // returned from run(); called by the thread itself, it only clears the
 // handle, so the thread returns once run() is done.
+//
+// The thread's stack holds zeltoThreadStackSize bytes: a unit that applies
+// itself nests as deep as the interpreter allows (zeltoMaxUnitNesting levels
+// in the program and as many in a graph-class handler whose conditions run
+// units), far beyond what a default stack holds. A level takes about half a
+// kilobyte of stack in an optimised build and one and a half under the
+// sanitizers, so both counts together fit many times over; deeper nesting
+// of other statements within a level is caught by the unit's check of the
+// stack that is left.
 class zeltoThread {
 public:
   // Handle 0, sleep interval 0.
@@ -57,8 +68,11 @@ public:
 private:
   std::atomic<std::int64_t> m_handle;
   std::atomic<int> m_sleepInterval;
-  std::thread m_thread;
+  pthread_t m_thread;
+  bool m_joinable;  // m_thread is a thread not yet joined
 };
+
+inline constexpr std::size_t zeltoThreadStackSize = std::size_t{256} << 20;
 
 int zeltoThreadStartRoutine(zeltoThread* object);
 

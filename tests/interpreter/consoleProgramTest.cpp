@@ -318,6 +318,32 @@ TEST_F(consoleProgramTest, RunsStoppedByAnErrorStillSaveTheGraph) {
   }
 }
 
+// A unit that applies itself without end is stopped past the deepest
+// nesting the interpreter allows, as a runtime error: every level below the
+// limit did its work, and the graph is saved.
+TEST_F(consoleProgramTest, EndlessSelfApplicationIsARuntimeError) {
+  write("count.frule", "count Fake 1 100000\n");
+  write("deep.mod",
+        "module deep\ngraph class : Fake\n"
+        "exports transformation unit Endless\nrealized by\n"
+        "transformation unit Endless\n  initial :\n"
+        "  body : apply once count; apply once Endless\n  terminal :\nend\n"
+        "end.\n");
+  const result r = run({"start", "deep.Endless", "result"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  expectLines(linesOf(r.out),
+              join(banner,
+                   {"RUNNING 'Endless'...",
+                    "caugh't: Transformation units nested too deeply (more "
+                    "than 10000 levels)",
+                    "from class: zeltoEvalUnit",
+                    "of transformation unit: Endless"},
+                   saved),
+              r.out);
+  EXPECT_EQ(readFile(dir + "/result"), "fake 10003\n");
+  EXPECT_EQ(r.err, "");
+}
+
 TEST_F(consoleProgramTest, FailuresBeforeOrAfterTheRunGiveStatusZero) {
   struct {
     const char* what;
@@ -499,6 +525,64 @@ TEST_F(consoleProgramTest, RunsAProgramOnADirectedGraph) {
                             "Could not load program 'bad.Main' failed!!!"}),
               r.out);
   EXPECT_FALSE(exists("result"));
+}
+#endif
+
+#ifdef ZELTO_TEST_VANONET_GC_DIR
+// A unit whose condition runs the unit itself nests through the handler's
+// conditions until they refuse to go deeper; the innermost condition is then
+// false, the levels above it hold, and R relabels its graph. A condition
+// that runs a unit of a module the handler reads itself (helpers.Endless,
+// which applies itself without end) is false once the handler's own units
+// nest too deeply, and S takes its else branch. Either way the program goes
+// on to its end and relabels the graph.
+TEST_F(consoleProgramTest, EndlessSelfTestingThroughAConditionEnds) {
+  set("zeltoGraphClasses", ZELTO_TEST_VANONET_GC_DIR);
+  set("VanonetEXTGRAPH", "vn");
+  variables.push_back({"VanonetEXTRULE", "vrule"});
+  write("start.vn", "directed graph\n{\n\tvertex 1 { label a }\n}\n");
+  write("relabel.vrule",
+        "directed graphrule relabel\n{\n"
+        "  left-hand side { vertex 1 { label a } }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label b } }\n}\n");
+  write("keep.vrule",
+        "directed graphrule keep\n{\n"
+        "  left-hand side { vertex 1 { label a } }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label a } }\n}\n");
+  write("loop.mod",
+        "module loop\ngraph class : Vanonet\n"
+        "exports transformation unit R;\n"
+        "        transformation unit S\nrealized by\n"
+        "transformation unit R\n  initial :\n"
+        "  body : if (R) then apply once relabel end\n  terminal :\nend;\n"
+        "transformation unit S\n  initial :\n"
+        "  body : if (helpers.Endless) then apply once keep\n"
+        "         else apply once relabel end\n  terminal :\nend\n"
+        "end.\n");
+  write("helpers.mod",
+        "module helpers\ngraph class : Vanonet\n"
+        "exports transformation unit Endless\nrealized by\n"
+        "transformation unit Endless\n  initial :\n"
+        "  body : apply once keep; apply once Endless\n  terminal :\nend\n"
+        "end.\n");
+  for (const char* unit : {"R", "S"}) {
+    SCOPED_TRACE(unit);
+    std::filesystem::remove(dir + "/result");
+    const result r = run({"start", std::string("loop.") + unit, "result"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    expectLines(linesOf(r.out),
+                join(banner,
+                     {std::string("RUNNING '") + unit + "'...",
+                      std::string("READY '") + unit + "'...<time> seconds."},
+                     saved),
+                r.out);
+    const std::string graph = readFile(dir + "/result");
+    EXPECT_EQ(graph.find("label a"), std::string::npos) << graph;
+    EXPECT_NE(graph.find("label b"), std::string::npos) << graph;
+    EXPECT_EQ(r.err, "");
+  }
 }
 #endif
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <thread>
+
+#include <pthread.h>
 
 namespace {
 
@@ -192,6 +195,81 @@ TEST(zeltoUnit, ExceptionsOfTheBodyPassUnchanged) {
   } catch (const zeltoRuntimeException& e) {
     EXPECT_EQ(str(e.message()), "Execution error: r");
     EXPECT_EQ(e.unit(), &other);
+  }
+}
+
+// Runs the action on a thread of its own with a stack of that many bytes.
+void runOnStack(std::size_t bytes, const std::function<void()>& action) {
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, bytes), 0);
+  pthread_t thread;
+  auto start = [](void* a) -> void* {
+    (*static_cast<const std::function<void()>*>(a))();
+    return nullptr;
+  };
+  const int created = pthread_create(
+      &thread, &attributes, start,
+      const_cast<void*>(static_cast<const void*>(&action)));
+  pthread_attr_destroy(&attributes);
+  ASSERT_EQ(created, 0);
+  pthread_join(thread, nullptr);
+}
+
+// A unit that evaluates itself from its body nests until the interpreter
+// refuses the next level: past zeltoMaxUnitNesting levels, or earlier when
+// the thread's stack is nearly used up. Either way it is a runtime error
+// carrying the unit, thrown before the level does anything, and the levels
+// already under way unwind in order.
+TEST(zeltoUnit, EndlessSelfApplicationIsARuntimeError) {
+  struct {
+    std::size_t stack;
+    const char* message;
+  } cases[] = {
+      {std::size_t{512} << 20,
+       "Transformation units nested too deeply (more than 10000 levels)"},
+      {std::size_t{1} << 20,
+       "Transformation units nested too deeply (the stack is used up)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.stack);
+    zeltoUnit unit("Endless");
+    int depth = 0;
+    int deepest = 0;
+    unit.setNext(new testStep("again", nullptr, [&](int* flag) {
+      deepest = std::max(deepest, ++depth);
+      try {
+        unit.evaluate(nullptr, &unit, nullptr, flag);
+      } catch (...) {
+        --depth;
+        throw;
+      }
+      --depth;
+    }));
+    std::vector<std::string> failures;
+    std::vector<zeltoUnit*> carried;
+    runOnStack(c.stack, [&] {
+      // Twice: the count went back down, so the second run nests as deep.
+      for (int run = 0; run < 2; ++run) {
+        try {
+          unit.evaluate(nullptr, &unit, nullptr, nullptr);
+          failures.push_back("no exception");
+        } catch (const zeltoRuntimeException& e) {
+          failures.push_back(str(e.className()) + ": " + str(e.message()));
+          carried.push_back(e.unit());
+        }
+      }
+    });
+    const std::string expected = std::string("zeltoEvalUnit: ") + c.message;
+    EXPECT_EQ(failures, (std::vector<std::string>{expected, expected}));
+    EXPECT_EQ(carried, (std::vector<zeltoUnit*>{&unit, &unit}));
+    EXPECT_EQ(depth, 0);
+    if (c.stack > (std::size_t{1} << 20)) {
+      EXPECT_EQ(deepest, zeltoMaxUnitNesting);
+    } else {
+      EXPECT_GT(deepest, 10);
+      EXPECT_LT(deepest, zeltoMaxUnitNesting);
+    }
   }
 }
 

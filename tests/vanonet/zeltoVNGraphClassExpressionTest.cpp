@@ -11,6 +11,7 @@
 #include "zeltoUnit.h"
 #include "zeltoVNGraphClassExpression.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -495,6 +496,70 @@ TEST_F(graphClassExpression, UnitRunsOnACopy) {
   uncopyable u;
   EXPECT_EQ(e.evaluate(&u, &abortFlag), 0);
   EXPECT_EQ(unit.ranOn, nullptr);
+}
+
+// A unit that evaluates its own condition again on the copy it runs on,
+// recording how deep that nests and what stopped it.
+class selfTestingUnit : public zeltoUnit {
+public:
+  selfTestingUnit() : zeltoUnit("Again") {}
+  void evaluate(lxGraph* graph, zeltoUnit*, eventListener*,
+                int* abortFlag) override {
+    deepest = std::max(deepest, ++depth);
+    try {
+      condition->evaluate(graph, abortFlag);
+    } catch (const zeltoRuntimeException& e) {
+      --depth;
+      stopped.push_back(str(e.className()) + ": " + str(e.message()));
+      carried = e.unit();
+      throw;
+    }
+    --depth;
+  }
+  expression* condition = nullptr;
+  int depth = 0;
+  int deepest = 0;
+  std::vector<std::string> stopped;
+  zeltoUnit* carried = nullptr;
+};
+
+// A unit condition that runs a unit testing the same condition nests only so
+// far: at most maxNestedUnitConditions levels, and on a larger graph only as
+// many copies as hold maxNestedCopyElements vertices and edges together. The
+// condition that would go further throws, the one enclosing it is false,
+// and every level above holds again.
+TEST_F(graphClassExpression, SelfTestingUnitConditionNestsOnlySoFar) {
+  struct {
+    int vertices;
+    int deepest;
+    const char* stopped;
+  } cases[] = {
+      {2, expression::maxNestedUnitConditions,
+       "zeltoVNGraphClassExpression: Unit conditions nested too deeply (more "
+       "than 1000 levels)"},
+      {1000, 250,
+       "zeltoVNGraphClassExpression: Unit conditions nested too deeply (their "
+       "copies of the graph would hold more than 250000 vertices and "
+       "edges)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.vertices);
+    selfTestingUnit unit;
+    expression e;
+    ASSERT_EQ(e.addCondition(expression::unitSucceeds, &unit), 1);
+    unit.condition = &e;
+    Vanonet g;
+    for (int i = 0; i < c.vertices; ++i) g.addVertex();
+    int abortFlag = 0;
+    EXPECT_EQ(e.evaluate(&g, &abortFlag), 1);
+    EXPECT_EQ(unit.deepest, c.deepest);
+    EXPECT_EQ(unit.stopped, std::vector<std::string>{c.stopped});
+    EXPECT_EQ(unit.carried, &unit);
+    // The counts went back down: the outermost condition runs as before.
+    unit.stopped.clear();
+    EXPECT_EQ(e.evaluate(&g, &abortFlag), 1);
+    EXPECT_EQ(unit.stopped, std::vector<std::string>{c.stopped});
+  }
 }
 
 // A unit that runs until the caller's abort flag is set (at most ten
