@@ -1,15 +1,24 @@
 // The interpreter's own cost per step of "apply": a test graph whose rule
 // application only counts down, so the time measured is the statement's
 // choice of target, its marks, its abort checks and the virtual calls.
+// Also the reading of modules that name one directed-graph rule many times,
+// through the handler library Vanonet.gc: both should grow linearly.
 
 #include "lxGraph.h"
 #include "lxRule.h"
 #include "zeltoGraphClassExpression.h"
 #include "messageStream.h"
 #include "zeltoApplyStatement.h"
+#include "zeltoEnvironment.h"
+#include "zeltoModule.h"
 #include "zeltoUnit.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
 
 messageStream benchMessages;
 messageStream* zeltoMessages = &benchMessages;
@@ -105,6 +114,68 @@ void BM_ApplyAsLongAsPossibleUnitTarget(benchmark::State& state) {
   runApply(state, apply, graph);
 }
 BENCHMARK(BM_ApplyAsLongAsPossibleUnitTarget)->Unit(benchmark::kMillisecond);
+
+#ifdef ZELTO_BENCH_GC_DIR
+// A directory with the rule file r.vrule and the module file big.mod, the
+// search lists pointing at it and at the handler library.
+class moduleFiles {
+public:
+  moduleFiles() {
+    char pattern[] = "/tmp/zeltoBenchXXXXXX";
+    if (mkdtemp(pattern)) dir = pattern;
+    setenv("zeltoGraphClasses", ZELTO_BENCH_GC_DIR, 1);
+    setenv("zeltoModules", dir.c_str(), 1);
+    setenv("zeltoGraphRules", dir.c_str(), 1);
+    setenv("VanonetEXTRULE", "vrule", 1);
+    std::ofstream(dir + "/r.vrule") << "directed graphrule r\n{\n"
+                                       "  left-hand side { vertex 1 { label a } }\n"
+                                       "  interface { vertex 1 <-> 1 }\n"
+                                       "  right-hand side { vertex 1 { label b } }\n}\n";
+  }
+  ~moduleFiles() {
+    std::remove((dir + "/r.vrule").c_str());
+    std::remove((dir + "/big.mod").c_str());
+    rmdir(dir.c_str());
+  }
+  // A module whose one unit's body is the given statements.
+  void writeModule(const std::string& body) {
+    std::ofstream(dir + "/big.mod")
+        << "module big graph class : Vanonet exports transformation unit Main\n"
+           "realized by transformation unit Main initial : body :\n"
+        << body << "\nterminal : end end.\n";
+  }
+  std::string dir;
+};
+
+// Items are the rule's mentions in the module.
+void readModule(benchmark::State& state, const std::string& first,
+                const std::string& separator) {
+  const int n = static_cast<int>(state.range(0));
+  moduleFiles files;
+  std::string body = first;
+  for (int i = 1; i < n; ++i) body += separator + "r";
+  files.writeModule(body);
+  for (auto _ : state) {
+    zeltoGlobalEnvironment.clear();
+    if (!zeltoGlobalEnvironment.loadModule("big")) state.SkipWithError("module not read");
+  }
+  zeltoGlobalEnvironment.clear();
+  state.SetComplexityN(n);
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+
+// apply once r | r | ... | r: one statement with n targets.
+void BM_ReadModuleOneApplyManyTargets(benchmark::State& state) {
+  readModule(state, "apply once r", " | ");
+}
+BENCHMARK(BM_ReadModuleOneApplyManyTargets)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// apply once r; apply once r; ...: n statements naming one rule.
+void BM_ReadModuleManyApplyStatements(benchmark::State& state) {
+  readModule(state, "apply once r", "; apply once ");
+}
+BENCHMARK(BM_ReadModuleManyApplyStatements)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 
