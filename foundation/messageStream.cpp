@@ -1,46 +1,73 @@
 #include "messageStream.h"
 
+#include <cstring>
+
 messageStream& messageStream::operator<<(char c) {
-  if (c == '\n')
+  if (c == '\n') {
     flushLine();
-  else
-    m_buffer += textString(c);
+  } else if (c != 0) {  // like a string, the line holds no zero character
+    append(&c, 1);
+  }
   return *this;
 }
 
 messageStream& messageStream::operator<<(const char* text) {
-  m_buffer += textString(text);
+  if (text) append(text, std::strlen(text));
   return *this;
 }
 
 messageStream& messageStream::operator<<(short value) {
-  m_buffer += textString(static_cast<int>(value));
+  append(textString(static_cast<int>(value)));
   return *this;
 }
 
 messageStream& messageStream::operator<<(int value) {
-  m_buffer += textString(value);
+  append(textString(value));
   return *this;
 }
 
 messageStream& messageStream::operator<<(long value) {
-  m_buffer += textString(value);
+  append(textString(value));
   return *this;
 }
 
 messageStream& messageStream::operator<<(float value) {
-  m_buffer += textString(value);
+  append(textString(value));
   return *this;
 }
 
 messageStream& messageStream::operator<<(double value) {
-  m_buffer += textString(value);
+  append(textString(value));
   return *this;
 }
 
 messageStream& messageStream::operator<<(const textString& text) {
-  m_buffer += text;
+  append(text);
   return *this;
 }
 
 void messageStream::flushLine() { clearLine(); }
+
+const textString& messageStream::line() const {
+  if (!m_lineCurrent) {
+    m_line = textString(m_buffer.c_str());
+    m_lineCurrent = true;
+  }
+  return m_line;
+}
+
+void messageStream::clearLine() {
+  m_buffer.clear();
+  m_line = textString();
+  m_lineCurrent = true;
+}
+
+void messageStream::append(const char* text, std::size_t length) {
+  if (length == 0) return;
+  m_buffer.append(text, length);
+  m_lineCurrent = false;
+}
+
+void messageStream::append(const textString& text) {
+  if (text.length() > 0) append(text.text(), static_cast<std::size_t>(text.length()));
+}

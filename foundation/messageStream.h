@@ -3,6 +3,8 @@
 
 #include "textString.h"
 
+#include <string>
+
 // The line-buffered sink for the library's messages. Text and numbers are
 // appended piece by piece; writing the newline character hands the line to
 // the virtual flushLine. This base class drops every line; a deliverable that
@@ -37,14 +39,23 @@ public:
   virtual void flushLine();
 
   // The text of the line written so far, without a newline.
-  const textString& line() const { return m_buffer; }
+  const textString& line() const;
 
 protected:
   // Empties the buffer.
-  void clearLine() { m_buffer = textString(); }
+  void clearLine();
 
 private:
-  textString m_buffer;
+  // Appends the characters in place: a line written piece by piece costs
+  // time in proportion to its length.
+  void append(const char* text, std::size_t length);
+  void append(const textString& text);
+
+  // The line so far; it never holds a zero character.
+  std::string m_buffer;
+  // The line as a string, made again by line() after the line has grown.
+  mutable textString m_line;
+  mutable bool m_lineCurrent = true;
 };
 
 // The stream that receives this deliverable's messages. Each deliverable

@@ -49,6 +49,26 @@ TEST(MessageStream, InsertionsAppendFormattedValues) {
   }
 }
 
+// A long line written in pieces of every kind, read while it grows, is the
+// concatenation of the pieces; the next line starts empty.
+TEST(MessageStream, ALineWrittenPieceByPieceHoldsEveryPiece) {
+  recordingMessageStream out;
+  std::string plain;
+  for (int i = 0; i < 3000; ++i) {
+    const char c = static_cast<char>('a' + i % 26);
+    out << c;
+    plain += c;
+    if (i % 100 == 0) {
+      out << i << "/" << textString("t") << '\0';
+      plain += std::to_string(i) + "/t";
+      ASSERT_EQ(str(out.line()), plain) << i;
+    }
+  }
+  out << '\n' << 'z' << '\n';
+  EXPECT_EQ(out.lines, (Lines{plain, "z"}));
+  EXPECT_EQ(out.line().length(), 0);
+}
+
 namespace {
 
 // Hands each line to a list that outlives the stream.
