@@ -188,13 +188,20 @@ zeltoUnit* zeltoEnvironment::findExportedUnit(const textString& name,
 
 lxRule* zeltoEnvironment::findGraphRule(const textString& name,
                                         const textString& className) {
-  const textString key = moduleKey(name);
-  for (lxRule** rule = m_rules.first(); rule; rule = m_rules.next()) {
-    if ((*rule)->getName() == key && (*rule)->getType() == className) {
-      return *rule;
-    }
-  }
+  const auto found = m_ruleIndex.find(ruleIndexKey(className, moduleKey(name)));
+  if (found != m_ruleIndex.end()) return found->second;
   return loadGraphRule(name, className);
+}
+
+std::string zeltoEnvironment::ruleIndexKey(const textString& className,
+                                           const textString& ruleName) {
+  // A string holds no zero character, so the zero between the two names
+  // keeps every pair of names apart.
+  std::string key;
+  if (className.length() > 0) key.append(className.text(), className.length());
+  key.push_back('\0');
+  if (ruleName.length() > 0) key.append(ruleName.text(), ruleName.length());
+  return key;
 }
 
 lxRule* zeltoEnvironment::loadGraphRule(const textString& name,
@@ -219,6 +226,7 @@ lxRule* zeltoEnvironment::loadGraphRule(const textString& name,
   }
   if (!rule) return nullptr;
   m_rules.insertFront(rule);
+  m_ruleIndex[ruleIndexKey(className, rule->getName())] = rule;
   m_modified = 1;
   return rule;
 }
@@ -281,6 +289,7 @@ void zeltoEnvironment::clear() {
     delete *rule;
   }
   m_rules.clear();
+  m_ruleIndex.clear();
 }
 
 int zeltoEnvironment::takeModified() {

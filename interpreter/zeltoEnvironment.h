@@ -4,6 +4,9 @@
 #include "lxList.h"
 #include "textString.h"
 
+#include <string>
+#include <unordered_map>
+
 class lxGraph;
 class lxRule;
 class zeltoLibrary;
@@ -76,8 +79,15 @@ public:
   zeltoUnit* findExportedUnit(const textString& name,
                               const textString& className);
 
-  // The registered rule whose rule name is the last component of the dotted
-  // name and whose class name is className, else loadGraphRule.
+  // The rule loaded for the graph class className (the newest, when several
+  // were) whose rule name is the last component of the dotted name, else
+  // loadGraphRule. Rules are found by the class they were loaded for, not by
+  // the class name they carry: a handler may name its rules' class
+  // otherwise (the directed-graph class "Vanonet" makes rules of the class
+  // "VanonetRule"). So each rule file is read once, and every statement that
+  // names the rule shares the one rule object: applying a rule keeps nothing
+  // from one application to the next. A rule whose declared name is not the
+  // name it is looked up by is not found and is read again.
   lxRule* findGraphRule(const textString& name, const textString& className);
   // Reads the rule file (the dotted name as a path, "." and the value of
   // <className>EXTRULE) found along zeltoGraphRules through the handler's
@@ -119,10 +129,16 @@ private:
   void unregister(zeltoModule* module);
   // Deletes every module of the list and empties it.
   static void deleteModules(lxList<zeltoModule*>& modules);
+  // The key of a rule in m_ruleIndex.
+  static std::string ruleIndexKey(const textString& className,
+                                  const textString& ruleName);
 
   lxList<zeltoHandlerEntry> m_handlers;
   lxList<zeltoModule*> m_modules;
   lxList<lxRule*> m_rules;
+  // The rules of m_rules by graph class and rule name (ruleIndexKey), the
+  // newest of each.
+  std::unordered_map<std::string, lxRule*> m_ruleIndex;
   int m_modified;
   // Modules whose parse failed after other modules had been parsed on their
   // behalf. They are no longer registered, but those other modules may

@@ -5,6 +5,9 @@
 
 #include "graphClassTestSupport.h"
 #include "lxAttribute.h"
+#include "zeltoApplyStatement.h"
+#include "zeltoModule.h"
+#include "zeltoUnit.h"
 
 #include <sys/wait.h>
 
@@ -156,16 +159,18 @@ protected:
     ASSERT_EQ(expected->save(textString("expected.vn")), 1);
   }
 
-  // Runs ZELTOcpu in the temporary directory, with the handler library's
-  // directory as zeltoGraphClasses and no console input; gives its exit
-  // status and keeps its output.
-  int run(const std::string& unit, const std::string& terminal) {
+  // Runs ZELTOcpu in the temporary directory on the initial graph (by
+  // default start), with the handler library's directory as
+  // zeltoGraphClasses and no console input; gives its exit status and keeps
+  // its output.
+  int run(const std::string& unit, const std::string& terminal,
+          const std::string& initial = "start") {
 #ifndef ZELTO_CPU_FILE
 #define ZELTO_CPU_FILE "ZELTOcpu"
 #endif
     const std::string command =
         std::string("zeltoGraphClasses='") + ZELTO_VANONET_DIR + "' '" +
-        ZELTO_CPU_FILE + "' start " + unit + " " + terminal +
+        ZELTO_CPU_FILE + "' " + initial + " " + unit + " " + terminal +
         " </dev/null >output.txt 2>&1";
     const int status = std::system(command.c_str());
     output = read(path("output.txt"));
@@ -284,6 +289,106 @@ TEST_F(consoleRun, MessagesOfTheLibraryAreNotShown) {
   EXPECT_TRUE(said("Loading initial graph 'broken'...failed!!!\n")) << output;
   EXPECT_FALSE(said("contains errors")) << output;
   EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+}
+
+// Consumes a token of weight above 1 that feeds the counter: the weight is
+// added to the count, and a vertex "spent" takes the token's place among its
+// other neighbours.
+const char* const takeRule =
+    "directed graphrule take\n"
+    "{\n"
+    "  left-hand side\n"
+    "  {\n"
+    "    vertex 1 = c { label counter }\n"
+    "    vertex @ 2 = t { label token }\n"
+    "    edge 1 : 2 -> 1 { label feeds }\n"
+    "  }\n"
+    "  interface { vertex 1 <-> 1 }\n"
+    "  right-hand side\n"
+    "  {\n"
+    "    vertex 1 { label counter integer count = [c.count + t.w] }\n"
+    "    vertex 3 @ 2 { label spent }\n"
+    "  }\n"
+    "  application condition = [t.w > 1]\n"
+    "}\n";
+
+// Two statements, in two units, name the rule.
+const char* const twiceModule =
+    "module twice\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Main\n"
+    "realized by\n"
+    "transformation unit Rest\n"
+    "  initial :\n"
+    "  body : apply as long as possible take\n"
+    "  terminal :\n"
+    "end;\n"
+    "transformation unit Main\n"
+    "  initial : (vertices labeled counter, token, source)\n"
+    "  body : apply once take; apply once Rest\n"
+    "  terminal : (vertices labeled counter, token, source, spent)\n"
+    "end\n"
+    "end.\n";
+
+// The vertex labels with their integer attributes, and the edges as source
+// label "->" target label ":" edge label, each sorted: the randomised search
+// leaves the lists in an order of its own.
+std::vector<std::string> sortedContents(Vanonet& g) {
+  std::vector<std::string> out;
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next()) {
+    std::string text = str((*v)->label());
+    for (const char* name : {"count", "w"}) {
+      auto* a = static_cast<lxIntegerAttribute*>((*v)->findAttribute(textString(name)));
+      if (a) text += std::string(" ") + name + "=" + std::to_string(a->value());
+    }
+    out.push_back(text);
+  }
+  for (VanonetEdge** e = g.edges().first(); e; e = g.edges().next()) {
+    out.push_back(str((*e)->source()->label()) + "->" + str((*e)->target()->label()) +
+                  ":" + str((*e)->label()));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// The two statements share the one rule, read once; each application binds
+// its own variables, tests its own condition and makes its own references,
+// so the terminal graph is what reading the rule for each statement gave.
+TEST_F(consoleRun, TwoStatementsNamingOneRuleShareItAndApplyItAsBefore) {
+  write("take.vrule", takeRule);
+  write("twice.mod", twiceModule);
+  // A source gives five tokens of weights 1 to 5 that feed the counter.
+  std::string vertices = "directed graph tokens\n{\n"
+                         "  vertex 1 { label counter integer count = 0 }\n"
+                         "  vertex 2 { label source }\n";
+  std::string edges;
+  for (int w = 1; w <= 5; ++w) {
+    const std::string v = std::to_string(w + 2);
+    vertices += "  vertex " + v + " { label token integer w = " + std::to_string(w) + " }\n";
+    edges += "  edge " + v + " -> 1 { label feeds }\n  edge 2 -> " + v + " { label gives }\n";
+  }
+  write("tokens.vn", vertices + edges + "}\n");
+
+  zeltoModule* module = zeltoGlobalEnvironment.findModule("twice");
+  ASSERT_NE(module, nullptr) << testing::PrintToString(messages());
+  auto* first = dynamic_cast<zeltoApplyStatement*>(module->findUnit("Main")->next());
+  auto* second = dynamic_cast<zeltoApplyStatement*>(module->findUnit("Rest")->next());
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(first->entries()[0].rule, second->entries()[0].rule);
+  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 1);
+
+  ASSERT_EQ(run("twice.Main", "end.vn", "tokens"), 1) << output;
+  EXPECT_TRUE(said("READY 'Main'...")) << output;
+  Vanonet end;
+  ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1);
+  EXPECT_EQ(sortedContents(end),
+            (std::vector<std::string>{
+                "counter count=14", "source", "source->spent:", "source->spent:",
+                "source->spent:", "source->spent:", "source->token:gives", "spent",
+                "spent", "spent", "spent", "spent->counter:", "spent->counter:",
+                "spent->counter:", "spent->counter:", "token w=1",
+                "token->counter:feeds"}));
 }
 
 }  // namespace
