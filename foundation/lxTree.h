@@ -221,27 +221,29 @@ class lxTree {
     return middle;
   }
 
-  // Adds by to the levels of the values at positions from to to - 1.
-  void shiftRange(int from, int to, int by) {
-    if (from >= to || by == 0) return;
+  // Calls act on a subtree holding exactly the values at positions from to
+  // to - 1 (from < to), split off for the call and merged back after it.
+  template <class Act>
+  void onRange(int from, int to, Act act) {
     Node* first;
     Node* middle;
     Node* rest;
     split(m_root, from, first, rest);
     split(rest, to - from, middle, rest);
-    shift(middle, by);
+    act(middle);
     m_root = merge(merge(first, middle), rest);
+  }
+
+  // Adds by to the levels of the values at positions from to to - 1.
+  void shiftRange(int from, int to, int by) {
+    if (from >= to || by == 0) return;
+    onRange(from, to, [by](Node* middle) { shift(middle, by); });
   }
 
   // The greatest level among the values at positions from to to - 1.
   int deepestIn(int from, int to) {
-    Node* first;
-    Node* middle;
-    Node* rest;
-    split(m_root, from, first, rest);
-    split(rest, to - from, middle, rest);
-    const int deepest = middle->deepest;
-    m_root = merge(merge(first, middle), rest);
+    int deepest = 0;
+    onRange(from, to, [&deepest](Node* middle) { deepest = middle->deepest; });
     return deepest;
   }
 
@@ -267,12 +269,14 @@ class lxTree {
     shiftRange(position, position + 1, level - levelAt(position));
   }
 
-  // The number of stored values smaller than value: the position at which
-  // an insertion puts it.
-  int countSmaller(const T& value) const {
+  // The number of values at the front, in order, for which before(value)
+  // holds: the values are in order, so they are all those for which it
+  // holds when it holds for a run at the front.
+  template <class Before>
+  int countBefore(Before before) const {
     int count = 0;
     for (const Node* n = m_root; n;) {
-      if (n->value < value) {
+      if (before(n->value)) {
         count += sizeOf(n->left) + 1;
         n = n->right;
       } else {
@@ -280,36 +284,24 @@ class lxTree {
       }
     }
     return count;
+  }
+
+  // The number of stored values smaller than value: the position at which
+  // an insertion puts it.
+  int countSmaller(const T& value) const {
+    return countBefore([&](const T& v) { return v < value; });
   }
 
   // The number of stored values not greater than key.
   template <class Key>
   int countNotGreater(const Key& key) const {
-    int count = 0;
-    for (const Node* n = m_root; n;) {
-      if (n->value > key) {
-        n = n->left;
-      } else {
-        count += sizeOf(n->left) + 1;
-        n = n->right;
-      }
-    }
-    return count;
+    return countBefore([&](const T& v) { return !(v > key); });
   }
 
   // The number of stored values that an insertion would put on the
-  // smaller-or-equal side of value: those not greater than it.
+  // smaller-or-equal side of value: those it is not smaller than.
   int countNotAbove(const T& value) const {
-    int count = 0;
-    for (const Node* n = m_root; n;) {
-      if (value < n->value) {
-        n = n->left;
-      } else {
-        count += sizeOf(n->left) + 1;
-        n = n->right;
-      }
-    }
-    return count;
+    return countBefore([&](const T& v) { return !(value < v); });
   }
 
   // The first position at or after from whose level is at most limit, or
