@@ -21,6 +21,11 @@ void exprSeedRandom();
 // exprRand() % n: a whole number from 0 to n - 1, for n of at least 1.
 int exprRandomBelow(int n);
 
+// The draws of count calls exprRandomBelow(bound), exprRandomBelow(bound - 1),
+// ... in turn, into draws[0 .. count): the bounds a shuffle of bound elements
+// uses, drawn without a call per number. bound - count + 1 is at least 1.
+void exprRandomBelowDescending(int bound, int count, int* draws);
+
 // exprRand() / 32767.0: a real from 0 to 1, both ends included.
 double exprRandomUnit();
 

@@ -20,6 +20,7 @@
 // the tail), so the following next() yields the element after the removed one.
 
 #include "exprRandom.h"
+#include "lxShuffleOrder.h"
 
 #include <cstdint>
 #include <memory>
@@ -224,81 +225,72 @@ class lxList {
   template <class Compare>
   void sort(Compare compare) {
     sortRange(0, m_count - 1, compare);
+    orderChanged();
   }
 
   // Puts the elements in a random order. The generator is reseeded from the
   // clock; then, n times, element k := exprRandomBelow(remaining count) is
   // taken out and put at the front of the new order, so the element picked
-  // last comes first. The k-th remaining node is found with a Fenwick tree
-  // over the original positions, so a shuffle costs O(n log n); nodes and
-  // element copies stay as they are and are only relinked. The cursor is null
-  // afterwards.
+  // last comes first (lxDrawShuffleOrder computes that order). The nodes and
+  // element copies stay as they are and are relinked once in the new order.
+  // The cursor is null afterwards.
   void shuffle() {
     exprSeedRandom();
     const std::int32_t n = m_count;
-    m_cursor = nullptr;
-    if (n == 0) return;
-
-    // slot[i] (1-based) holds the i-th node and the Fenwick sum over the
-    // positions (i - lowbit(i), i] still waiting to be picked.
-    struct Slot {
-      Node* node;
-      std::int32_t sum;
-    };
-    std::unique_ptr<Slot[]> slot(new Slot[n + 1]);
+    if (n == 0) {
+      m_cursor = nullptr;
+      orderChanged();
+      return;
+    }
+    std::unique_ptr<Node*[]> nodes(new Node*[static_cast<std::size_t>(n)]);
     {
       // Walked from both ends at once: two independent chains of loads
       // instead of one, which halves the wait on scattered nodes.
       Node* fromHead = m_head;
       Node* fromTail = m_tail;
-      std::int32_t i = 1;
-      std::int32_t j = n;
+      std::int32_t i = 0;
+      std::int32_t j = n - 1;
       for (; i < j; ++i, --j) {
-        slot[i] = Slot{fromHead, 1};
-        slot[j] = Slot{fromTail, 1};
+        nodes[i] = fromHead;
+        nodes[j] = fromTail;
         fromHead = fromHead->next;
         fromTail = fromTail->previous;
       }
-      if (i == j) slot[i] = Slot{fromHead, 1};
-      for (i = 1; i <= n; ++i) {
-        std::int32_t parent = i + (i & -i);
-        if (parent <= n) slot[parent].sum += slot[i].sum;
-      }
+      if (i == j) nodes[i] = fromHead;
     }
-    std::int32_t topBit = 1;
-    while (topBit * 2 <= n) topBit *= 2;
-
-    // The picked nodes are linked in front of each other as they come.
-    Node* front = nullptr;
-    Node* back = nullptr;
-    for (std::int32_t remaining = n; remaining > 0; --remaining) {
-      std::int32_t k = exprRandomBelow(remaining);
-      // Descend to the largest position whose prefix sum is at most k; the
-      // one after it is the (k+1)-th position still waiting.
-      std::int32_t pos = 0;
-      for (std::int32_t step = topBit; step > 0; step >>= 1) {
-        std::int32_t probe = pos + step;
-        if (probe <= n && slot[probe].sum <= k) {
-          pos = probe;
-          k -= slot[probe].sum;
-        }
-      }
-      ++pos;
-      for (std::int32_t i = pos; i <= n; i += i & -i) --slot[i].sum;
-
-      Node* picked = slot[pos].node;
-      picked->previous = nullptr;
-      picked->next = front;
-      if (front)
-        front->previous = picked;
-      else
-        back = picked;
-      front = picked;
-    }
-    m_head = front;
-    m_tail = back;
-    setCount(n);
+    std::unique_ptr<std::int32_t[]> order(new std::int32_t[static_cast<std::size_t>(n)]);
+    lxDrawShuffleOrder(n, order.get());
+    relink([&](std::int32_t k) { return nodes[order[k]]; });
   }
+
+  // Links the list's own nodes anew in the order nodeAt(0), nodeAt(1), ...,
+  // nodeAt(count - 1), which must name every node of the list exactly once.
+  // For callers that keep the nodes of a list beside it and compute a new
+  // order themselves. Elements stay in their nodes; the cursor is null
+  // afterwards.
+  template <class NodeAt>
+  void relink(NodeAt nodeAt) {
+    Node* previousNode = nullptr;
+    for (std::int32_t k = 0; k < m_count; ++k) {
+      Node* node = nodeAt(k);
+      node->previous = previousNode;
+      if (previousNode)
+        previousNode->next = node;
+      else
+        m_head = node;
+      previousNode = node;
+    }
+    if (previousNode) previousNode->next = nullptr;
+    m_tail = previousNode;
+    m_cursor = nullptr;
+    orderChanged();
+  }
+
+ protected:
+  // Called after the elements changed their order or moved between the
+  // nodes (shuffle, sort, relink), for a derived list that keeps something
+  // about the order of its elements.
+  virtual void orderChanged() {}
 
  private:
   static Node* beforeFirst() {

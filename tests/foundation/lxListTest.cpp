@@ -353,6 +353,58 @@ TEST(LxList, ShuffleGivesThePermutationOfThePicks) {
   }
 }
 
+namespace {
+
+// The positions the procedure picks from a given seed, in the order they
+// end up in (the first picked last), worked over a vector that holds the
+// remaining positions last first, so that taking out element k moves only
+// the k elements in front of it: plain, and quick enough for long lists.
+std::vector<int> plainShuffleFromSeed(int n, unsigned seed) {
+  exprSrand(seed);
+  std::vector<int> remainingLastFirst(n);
+  for (int i = 0; i < n; ++i) remainingLastFirst[i] = n - 1 - i;
+  std::vector<int> picked;
+  picked.reserve(n);
+  while (!remainingLastFirst.empty()) {
+    const int k = exprRandomBelow(static_cast<int>(remainingLastFirst.size()));
+    auto at = remainingLastFirst.end() - 1 - k;
+    picked.push_back(*at);
+    remainingLastFirst.erase(at);
+  }
+  std::reverse(picked.begin(), picked.end());  // the first picked goes last
+  return picked;
+}
+
+}  // namespace
+
+// Every pick falls among the first 32,768 remaining elements; lists around
+// one and two times that length, and one long enough to be worked through
+// in several stretches, give the permutation of the plain procedure.
+TEST(LxList, ShuffleOfLongListsGivesThePermutationOfThePicks) {
+  for (int n : {32767, 32768, 32769, 65535, 65536, 65537, 131073}) {
+    lxList<int> list;
+    for (int i = 0; i < n; ++i) list.append(i);
+    bool compared = false;
+    for (int attempt = 0; attempt < 10 && !compared; ++attempt) {
+      const std::vector<int> former = contents(list);
+      const std::time_t before = std::time(nullptr);
+      list.shuffle();
+      const int afterShuffle = exprRand();
+      if (std::time(nullptr) != before) continue;
+      const std::vector<int> positions =
+          plainShuffleFromSeed(n, static_cast<unsigned>(before));
+      const int afterPlain = exprRand();
+      std::vector<int> expected(n);
+      for (int j = 0; j < n; ++j) expected[j] = former[positions[j]];
+      EXPECT_EQ(contents(list), expected) << "n = " << n;
+      EXPECT_EQ(afterShuffle, afterPlain) << "n = " << n;
+      EXPECT_EQ(list.count(), n);
+      compared = true;
+    }
+    EXPECT_TRUE(compared) << "n = " << n;
+  }
+}
+
 TEST(LxList, ShuffleKeepsElementsAndLeavesCursorNull) {
   lxList<int> list = listOf({5, 6, 7, 8, 9, 10});
   list.first();
