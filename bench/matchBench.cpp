@@ -126,7 +126,16 @@ void BM_FindFlipInOrder(benchmark::State& state) {
 // The shuffle alone, which every randomised application starts with.
 void BM_ShuffleVertices(benchmark::State& state) {
   auto g = makeHost(static_cast<int>(state.range(0)));
+  for (auto _ : state) g->shuffleVertices();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The same permutation made by the list itself, which first walks its nodes
+// (scattered among the vertices, edges and attributes) to collect them.
+void BM_ShuffleVertexListItself(benchmark::State& state) {
+  auto g = makeHost(static_cast<int>(state.range(0)));
   for (auto _ : state) g->vertices().shuffle();
+  state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 // Mode 2 over a fresh copy of the host: every disjoint occurrence, timed
@@ -155,6 +164,7 @@ BENCHMARK(BM_ApplyFlipRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrose
 BENCHMARK(BM_ApplyCountRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FindFlipInOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShuffleVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ShuffleVertexListItself)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyFlipAllDisjoint)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 BENCHMARK_MAIN();

@@ -3,6 +3,7 @@
 #include "lxAttribute.h"
 
 #include <memory>
+#include <new>
 #include <string_view>
 #include <unordered_map>
 
@@ -61,6 +62,7 @@ Vanonet::~Vanonet() { clear(); }
 // Index of the list entries
 
 void Vanonet::rebuildIndex() {
+  m_orderStale = true;
   m_vertexIndex.clear();
   m_edgeIndex.clear();
   m_vertexIndex.reserve(static_cast<std::size_t>(m_vertices.count()));
@@ -132,12 +134,25 @@ int Vanonet::insertVertex(VanonetVertex* v) {
   VertexNode* node = appendNode(m_vertices, v);
   if (node == nullptr) return 0;
   m_vertexIndex.insert(v, node);
+  try {
+    v->m_orderIndex = static_cast<std::int32_t>(m_vertexOrder.size());
+    m_vertexOrder.push_back(orderEntry{node, v});
+  } catch (const std::bad_alloc&) {
+    m_orderStale = true;  // recorded afresh when next needed
+  }
   return 1;
 }
 
 int Vanonet::deleteVertex(VanonetVertex* v) {
   VertexNode* node = vertexNode(v);
   if (node == nullptr) return 0;
+  const std::int32_t entry = orderIndexOf(v);
+  if (entry >= 0) {
+    m_vertexOrder[static_cast<std::size_t>(entry)] = orderEntry{nullptr, nullptr};
+    ++m_orderGaps;
+  } else {
+    m_orderStale = true;
+  }
   m_vertexIndex.erase(v);
   removeNode(m_vertices, node);
   delete v;
@@ -280,6 +295,10 @@ void Vanonet::clear() {
   m_edges.clear();
   m_vertexIndex.clear();
   m_edgeIndex.clear();
+  m_vertexOrder.clear();
+  m_orderGaps = 0;
+  m_orderStale = false;
+  m_vertices.forgetReordering();
 }
 
 int Vanonet::isEmpty() {

@@ -37,6 +37,21 @@ struct neighbourRecord {
   lxList<VanonetVertex*> targets;
 };
 
+// The vertex list of a graph: a list that remembers when its own operations
+// reordered it (a sort or a shuffle called on it directly), so that the
+// graph knows its record of the order no longer holds.
+class VanonetVertexList : public lxList<VanonetVertex*> {
+ public:
+  bool reordered() const { return m_reordered; }
+  void forgetReordering() { m_reordered = false; }
+
+ protected:
+  void orderChanged() override { m_reordered = true; }
+
+ private:
+  bool m_reordered = false;
+};
+
 // A directed graph whose vertices and edges carry a label and typed
 // attributes. Parallel edges and loops are allowed. The graph owns its
 // vertices and edges; the vertex and edge lists keep the order of insertion,
@@ -53,6 +68,15 @@ struct neighbourRecord {
 // keeps its nodes); elements are added and removed only through the
 // operations below. Code that rebuilds the vertex list in another way calls
 // rebuildIndex afterwards.
+//
+// The graph also keeps a record of the vertex list's order: its nodes in
+// list order, each with its vertex, and in every vertex the index of its
+// entry. Appending a vertex appends an entry and deleting one empties its
+// entry, so the indices keep following the list order; a reordering of the
+// list that does not go through shuffleVertices (a sort or shuffle called on
+// the list, rebuildIndex) makes the graph record the order afresh when it
+// next needs it. The record gives shuffleVertices the nodes without a walk
+// of the list, and the match search the list order of any set of vertices.
 class Vanonet : public exprParser, public lxGraph {
  public:
   // An empty graph, ready to read the graph format.
@@ -117,6 +141,12 @@ class Vanonet : public exprParser, public lxGraph {
   // Rebuilds the index of the vertex and edge lists from the lists.
   void rebuildIndex();
 
+  // Puts the vertex list in a random order, exactly as vertices().shuffle()
+  // does (the generator reseeded from the clock, the same draws, the same
+  // permutation, the cursor null afterwards), taking the nodes from the
+  // record of the order instead of walking the list.
+  void shuffleVertices();
+
   // Rule matching (VanonetMatch.cpp). The searches reorder the rule's
   // left-hand vertex list, and findMatch with shuffle set permutes this
   // graph's vertex list.
@@ -165,6 +195,19 @@ class Vanonet : public exprParser, public lxGraph {
   // the nodes, the index is rebuilt first.
   VertexNode* vertexNode(const VanonetVertex* v);
   EdgeNode* edgeNode(const VanonetEdge* e);
+  // The record of the vertex order (see the class comment): entries in list
+  // order, an emptied entry (null node and vertex) for each vertex deleted
+  // since the record was last compacted.
+  struct orderEntry {
+    VertexNode* node;
+    VanonetVertex* vertex;
+  };
+  // The record, made afresh from the list first when it does not hold.
+  const std::vector<orderEntry>& vertexOrder();
+  // The index of v's entry in the record, or -1 when v has none (it is no
+  // vertex of this graph). Only meaningful right after vertexOrder.
+  std::int32_t orderIndexOf(const VanonetVertex* v) const;
+
   // addEdge for ends known to be vertices of this graph.
   VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);
 
@@ -183,12 +226,21 @@ class Vanonet : public exprParser, public lxGraph {
   lxList<double> m_vectorValues;
   textString m_vectorName;
   lxList<neighbourRecord> m_neighbours;
-  lxList<VanonetVertex*> m_vertices;
+  VanonetVertexList m_vertices;
   lxList<VanonetEdge*> m_edges;
 
   // Index of the list entries.
   VanonetIndex<VertexNode*> m_vertexIndex;
   VanonetIndex<EdgeNode*> m_edgeIndex;
+
+  // The record of the vertex order, the number of emptied entries in it and
+  // whether a change that bypassed it left it out of date; the working
+  // arrays of shuffleVertices.
+  std::vector<orderEntry> m_vertexOrder;
+  std::size_t m_orderGaps = 0;
+  bool m_orderStale = false;
+  std::vector<orderEntry> m_shuffledOrder;
+  std::vector<std::int32_t> m_draws;
 
   // Reading state: the first vertex read with each number (in place of the
   // temporary "__ID__" attributes), small non-negative numbers by position

@@ -59,7 +59,7 @@ class VanonetSearch {
         m_kind(kind),
         m_vertices(snapshot(pattern.vertices())),
         m_edges(snapshot(pattern.edges())),
-        m_hostSize(host.vertexCount()) {}
+        m_order(host.vertexOrder()) {}
 
   void collectInto(lxList<lxMorphism>* results) { m_results = results; }
 
@@ -76,35 +76,20 @@ class VanonetSearch {
     VanonetVertex* p = m_vertices[i];
     // The host vertices are tried in the order of the host's vertex list.
     // When p has a pattern edge to or from a vertex paired already, only
-    // the neighbours of that vertex's image can pass the adjacency test, so
-    // only they are tried, still in list order: found by a walk of the list
-    // that looks at nothing but the vertices' identities and stops once
-    // every neighbour has been met; or, once the walks of this search have
-    // covered the list a few times, by the indexed list positions.
+    // the ends of that vertex's image's edges can pass the adjacency test,
+    // so only they are tried, put in list order by their entries in the
+    // host's record of the vertex order.
     lxList<VanonetEdge*>* incidence = i > 0 ? restrictingEdges(p) : nullptr;
     if (incidence == nullptr) {
-      for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n;
-           n = n->next) {
-        ++m_walked;
-        if (tryCandidate(i, p, *n->element)) return 1;
+      // By index: the record stays as it is while the search runs.
+      for (std::size_t k = 0; k < m_order.size(); ++k) {
+        VanonetVertex* h = m_order[k].vertex;
+        if (h != nullptr && tryCandidate(i, p, h)) return 1;
       }
       return 0;
     }
-    if (m_walked >= 4 * m_hostSize) {
-      for (VanonetVertex* h : inListOrder(*incidence))
-        if (tryCandidate(i, p, h)) return 1;
-      return 0;
-    }
-    std::vector<VanonetVertex*> neighbours = otherEnds(*incidence);
-    std::size_t left = neighbours.size();
-    for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n && left > 0;
-         n = n->next) {
-      ++m_walked;
-      VanonetVertex* h = *n->element;
-      if (!std::binary_search(neighbours.begin(), neighbours.end(), h)) continue;
-      --left;
+    for (VanonetVertex* h : inListOrder(*incidence))
       if (tryCandidate(i, p, h)) return 1;
-    }
     return 0;
   }
 
@@ -145,33 +130,17 @@ class VanonetSearch {
     return best;
   }
 
-  // The ends of the edges, each once, sorted by address.
-  static std::vector<VanonetVertex*> otherEnds(lxList<VanonetEdge*>& incidence) {
-    std::vector<VanonetVertex*> ends;
-    for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
-      ends.push_back((*n->element)->source());
-      ends.push_back((*n->element)->target());
-    }
-    std::sort(ends.begin(), ends.end());
-    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-    return ends;
-  }
-
-  // The ends of the edges, each once, in the order of the host's vertex
-  // list.
+  // The ends of the edges that are vertices of the host, each once, in the
+  // order of the host's vertex list.
   std::vector<VanonetVertex*> inListOrder(lxList<VanonetEdge*>& incidence) {
-    if (m_position.size() == 0) {
-      m_position.reserve(static_cast<std::size_t>(m_hostSize));
-      std::int64_t k = 0;
-      for (lxListNode<VanonetVertex*>* n = headOf(m_host.m_vertices); n;
-           n = n->next)
-        m_position.insert(*n->element, k++);
-    }
-    std::vector<std::pair<std::int64_t, VanonetVertex*>> ends;
+    std::vector<std::pair<std::int32_t, VanonetVertex*>> ends;
+    ends.reserve(2 * static_cast<std::size_t>(incidence.count()));
     for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
       VanonetEdge* e = *n->element;
-      for (VanonetVertex* v : {e->source(), e->target()})
-        if (const std::int64_t* k = m_position.find(v)) ends.emplace_back(*k, v);
+      for (VanonetVertex* v : {e->source(), e->target()}) {
+        const std::int32_t k = m_host.orderIndexOf(v);
+        if (k >= 0) ends.emplace_back(k, v);
+      }
     }
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
@@ -269,11 +238,8 @@ class VanonetSearch {
   std::vector<VanonetVertex*> m_vertices;
   std::vector<VanonetEdge*> m_edges;
   lxList<lxMorphism>* m_results = nullptr;
-  // The host vertices looked at by walks of the whole list so far, and the
-  // position of every host vertex in the list, made when first needed.
-  std::int64_t m_walked = 0;
-  std::int64_t m_hostSize = 0;
-  VanonetIndex<std::int64_t> m_position;
+  // The host's record of its vertex order.
+  const std::vector<Vanonet::orderEntry>& m_order;
 };
 
 int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
@@ -283,7 +249,7 @@ int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
   if (left == nullptr) return 0;
   match->clear();
   left->m_vertices.sort(compareByDegree);
-  if (shuffle != 0) m_vertices.shuffle();
+  if (shuffle != 0) shuffleVertices();
   VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
   return search.matchVertices(0);
 }
@@ -316,6 +282,7 @@ int Vanonet::completeMatch(lxRule* rule, lxMorphism* match) {
     *n->element = v;
     n = n->next;
   }
+  left->m_orderStale = true;
 
   VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
   return search.matchVertices(k);

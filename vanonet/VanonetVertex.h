@@ -72,6 +72,12 @@ class VanonetVertex : public lxVertex {
   lxList<VanonetEdge*> m_outEdges;
   // The out-edges by target, while the vertex has many; null otherwise.
   std::unique_ptr<OutEdgeIndex> m_outIndex;
+
+  // The index of this vertex's entry in its graph's record of the vertex
+  // order (Vanonet::m_vertexOrder); the graph checks the entry before it
+  // trusts the index.
+  friend class Vanonet;
+  std::int32_t m_orderIndex = -1;
 };
 
 #endif

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -214,6 +217,59 @@ TEST(VanonetGraph, MembershipSurvivesSortAndShuffle) {
     EXPECT_EQ(g.containsVertex(v[i]), (i == 10 || i == 20 || i == 30) ? 0 : 1);
   std::vector<VanonetVertex*> left = listOf(g.vertices());
   for (VanonetVertex* x : left) EXPECT_EQ(g.deleteVertex(x), 1);
+  EXPECT_EQ(g.isEmpty(), 1);
+}
+
+// The graph's own shuffle permutes the vertices exactly as the list's
+// shuffle does, also after vertices were deleted and appended and after the
+// list was reordered directly.
+TEST(VanonetGraph, ShuffleVerticesIsTheListShuffle) {
+  Vanonet g;
+  std::vector<VanonetVertex*> v;
+  for (int i = 0; i < 3000; ++i) v.push_back(g.addVertex());
+  auto deleteEvery = [&](int step, int from) {
+    for (int i = from; i < static_cast<int>(v.size()); i += step)
+      if (v[i] != nullptr) {
+        EXPECT_EQ(g.deleteVertex(v[i]), 1);
+        v[i] = nullptr;
+      }
+  };
+  const std::vector<std::function<void()>> changes = {
+      [] {},
+      [&] { deleteEvery(7, 3); },
+      [&] { for (int i = 0; i < 500; ++i) v.push_back(g.addVertex()); },
+      [&] {
+        deleteEvery(5, 1);
+        for (int i = 0; i < 40; ++i) v.push_back(g.addVertex());
+      },
+      [&] { g.vertices().sort([](VanonetVertex** a, VanonetVertex** b) { return *a < *b; }); },
+      [&] { g.vertices().shuffle(); },
+      [&] { deleteEvery(2, 0); },
+  };
+  int compared = 0;
+  for (const auto& change : changes) {
+    change();
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      lxList<VanonetVertex*> copy;
+      for (VanonetVertex* x : listOf(g.vertices())) copy.append(x);
+      const std::time_t before = std::time(nullptr);
+      copy.shuffle();
+      g.vertices().first();
+      g.shuffleVertices();
+      if (std::time(nullptr) != before) continue;
+      EXPECT_EQ(listOf(g.vertices()), listOf(copy));
+      EXPECT_EQ(g.vertices().getCursor(), nullptr);
+      ++compared;
+      break;
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int>(changes.size()));
+  EXPECT_EQ(g.vertexCount(), static_cast<int>(v.size() - std::count(v.begin(), v.end(), nullptr)));
+  for (VanonetVertex* x : v) {
+    if (x != nullptr) {
+      EXPECT_EQ(g.deleteVertex(x), 1);
+    }
+  }
   EXPECT_EQ(g.isEmpty(), 1);
 }
 

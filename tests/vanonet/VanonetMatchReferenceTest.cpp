@@ -196,10 +196,12 @@ std::unique_ptr<VanonetRule> randomRule(std::mt19937& random) {
 }
 
 // Every occurrence of r's left-hand side in g and the first one of the main
-// search (after the degree sort that findMatch makes), against the plain
-// search; counts the occurrences and whether the main search found one.
-void expectSameOccurrences(Vanonet& g, VanonetRule& r, int round, int& occurrences,
-                           int& found) {
+// search (after the degree sort that findMatch makes and, with shuffle set,
+// its own shuffle, whose order the plain search then walks), against the
+// plain search; counts the occurrences and whether the main search found
+// one.
+void expectSameOccurrences(Vanonet& g, VanonetRule& r, int shuffle, int round,
+                           int& occurrences, int& found) {
   std::vector<std::string> expected;
   {
     lxMorphism m;
@@ -212,7 +214,7 @@ void expectSameOccurrences(Vanonet& g, VanonetRule& r, int round, int& occurrenc
   occurrences += static_cast<int>(actual.size());
 
   lxMorphism mine;
-  const int result = g.findMatch(&r, &mine, 0);
+  const int result = g.findMatch(&r, &mine, shuffle);
   lxMorphism theirs;
   const int plain = plainSearch(g, *r.leftGraph(), theirs, &r, nullptr).vertices(0);
   ASSERT_EQ(result, plain) << "round " << round;
@@ -227,13 +229,104 @@ TEST(VanonetMatchReference, SameOccurrencesInTheSameOrder) {
   for (int round = 0; round < 400; ++round) {
     auto g = randomHost(random);
     auto r = randomRule(random);
-    expectSameOccurrences(*g, *r, round, occurrences, found);
+    expectSameOccurrences(*g, *r, 0, round, occurrences, found);
     if (HasFatalFailure()) return;
   }
   // The random cases are not all trivial.
   EXPECT_GT(occurrences, 400);
   EXPECT_GT(found, 50);
   EXPECT_LT(found, 400);
+}
+
+std::vector<VanonetVertex*> vertexList(Vanonet& g) {
+  std::vector<VanonetVertex*> out;
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+    out.push_back(*v);
+  return out;
+}
+
+// A rule that keeps one vertex and adds a vertex labelled a with an edge to
+// it from the kept one.
+std::unique_ptr<VanonetRule> growRule() {
+  auto* left = new Vanonet;
+  auto* right = new Vanonet;
+  auto* interface = new lxMorphism;
+  VanonetVertex* l = left->addVertex();
+  l->setLabel(textString("*"));
+  VanonetVertex* kept = right->addVertex();
+  kept->setLabel(textString("*"));
+  VanonetVertex* added = right->addVertex();
+  added->setLabel(textString("a"));
+  right->addEdge(kept, added);
+  interface->addVertexPair(ref(l), ref(kept));
+  return std::make_unique<VanonetRule>(textString("grow"), left, interface, right);
+}
+
+// The searches keep finding what a walk of the list finds while the host is
+// rewritten (vertices deleted and appended), shuffled by the searches and
+// reordered through its vertex list directly.
+TEST(VanonetMatchReference, SameOccurrencesAfterRewritesAndReorderings) {
+  std::mt19937 random(31337);
+  int occurrences = 0;
+  int found = 0;
+  for (int round = 0; round < 40; ++round) {
+    auto g = randomHost(random);
+    int number = 1000;
+    for (int step = 0; step < 15; ++step) {
+      switch (random() % 6) {
+        case 0:
+        case 1: {
+          auto r = randomRule(random);
+          g->applyRule(r.get(), 1, nullptr);
+          break;
+        }
+        case 2: {
+          auto r = growRule();
+          g->applyRule(r.get(), 1, nullptr);
+          break;
+        }
+        case 3:
+          g->vertices().shuffle();
+          break;
+        case 4:
+          g->vertices().sort([](VanonetVertex** a, VanonetVertex** b) {
+            return str((*a)->label()) < str((*b)->label()) ? 1 : 0;
+          });
+          break;
+        default: {
+          // One vertex deleted with its edges, then two appended.
+          std::vector<VanonetVertex*> vs = vertexList(*g);
+          if (!vs.empty()) {
+            VanonetVertex* v = vs[random() % vs.size()];
+            std::vector<VanonetEdge*> es;
+            for (VanonetEdge** e = g->edges().first(); e; e = g->edges().next())
+              if ((*e)->source() == v || (*e)->target() == v) es.push_back(*e);
+            for (VanonetEdge* e : es) g->removeEdge(e);
+            g->deleteVertex(v);
+          }
+          VanonetVertex* a = g->addVertex();
+          a->setLabel(textString("a"));
+          VanonetVertex* b = g->addVertex();
+          b->setLabel(textString("b"));
+          g->addEdge(a, b);
+          g->addEdge(b, b);
+          break;
+        }
+      }
+      // Vertices made by the rewrites get numbers too.
+      for (VanonetVertex* v : vertexList(*g))
+        if (v->findAttribute(textString("n")) == nullptr)
+          v->addAttribute(new lxIntegerAttribute(textString("n"), ++number));
+
+      auto r = randomRule(random);
+      SCOPED_TRACE("step " + std::to_string(step));
+      expectSameOccurrences(*g, *r, 1, round, occurrences, found);
+      if (HasFatalFailure()) return;
+    }
+  }
+  EXPECT_GT(occurrences, 100);
+  EXPECT_GT(found, 50);
+  EXPECT_LT(found, 600);
 }
 
 // The vertex order a completion starts from: the paired vertices in front,
@@ -246,13 +339,6 @@ std::vector<VanonetVertex*> completionOrder(Vanonet& left, lxMorphism& given) {
   std::vector<VanonetVertex*> order(paired.rbegin(), paired.rend());
   order.insert(order.end(), others.begin(), others.end());
   return order;
-}
-
-std::vector<VanonetVertex*> vertexList(Vanonet& g) {
-  std::vector<VanonetVertex*> out;
-  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
-    out.push_back(*v);
-  return out;
 }
 
 // A copy of g with its vertices and edges listed in another order, and now
@@ -368,7 +454,7 @@ TEST(VanonetMatchReference, SameOccurrencesNextToHubs) {
   for (int round = 0; round < 100; ++round) {
     auto g = hubHost(random);
     auto r = randomRule(random);
-    expectSameOccurrences(*g, *r, round, occurrences, found);
+    expectSameOccurrences(*g, *r, 0, round, occurrences, found);
     if (HasFatalFailure()) return;
   }
   EXPECT_GT(occurrences, 1000);
