@@ -300,11 +300,11 @@ TEST(LxList, OwnershipOfCopiesAndPointers) {
 
 namespace {
 
-// The shuffle exactly as the list algorithm states it: reseed, then n picks
-// of element k := exprRandomBelow(remaining), each copied to the front of a
-// new list and removed from this one.
-std::vector<int> referenceShuffle(std::vector<int> values) {
-  exprSeedRandom();
+// The shuffle exactly as the list algorithm states it, from the seed that
+// the clock gave: n picks of element k := exprRandomBelow(remaining), each
+// copied to the front of a new list and removed from this one.
+std::vector<int> referenceShuffle(std::vector<int> values, unsigned seed) {
+  exprSrand(seed);
   lxList<int> source;
   for (int v : values) source.append(v);
   lxList<int> target;
@@ -322,22 +322,20 @@ TEST(LxList, ShuffleGivesThePermutationOfThePicks) {
   for (int n : {0, 1, 2, 3, 7, 64, 1000, 4096, 5001}) {
     std::vector<int> values(n);
     for (int i = 0; i < n; ++i) values[i] = i;
-    // Both shuffles reseed from the clock; repeat until both ran within the
-    // same second and so drew the same numbers.
+    // The shuffle reseeds from the clock; repeat until it ran within one
+    // second, whose number is then the seed it drew with.
     bool compared = false;
     for (int attempt = 0; attempt < 10 && !compared; ++attempt) {
-      std::time_t before = std::time(nullptr);
       lxList<int> list;
       for (int v : values) list.append(v);
       list.first();
+      const std::time_t before = std::time(nullptr);
       list.shuffle();
-      std::vector<int> expected = referenceShuffle(values);
-      int afterShuffle = exprRand();
-      // the generator state after both must agree too (n picks each)
-      exprSeedRandom();
-      for (int i = 0; i < n; ++i) exprRand();
-      int afterReference = exprRand();
+      const int afterShuffle = exprRand();
       if (std::time(nullptr) != before) continue;
+      std::vector<int> expected = referenceShuffle(values, static_cast<unsigned>(before));
+      // the generator state after both must agree too (n picks each)
+      const int afterReference = exprRand();
       EXPECT_EQ(contents(list), expected) << "n = " << n;
       EXPECT_EQ(afterShuffle, afterReference) << "n = " << n;
       EXPECT_EQ(list.count(), n);
@@ -356,22 +354,27 @@ TEST(LxList, ShuffleGivesThePermutationOfThePicks) {
 namespace {
 
 // The positions the procedure picks from a given seed, in the order they
-// end up in (the first picked last), worked over a vector that holds the
-// remaining positions last first, so that taking out element k moves only
-// the k elements in front of it: plain, and quick enough for long lists.
+// end up in (the first picked last). The remaining positions are kept in
+// order in short arrays, so that taking one out moves only the rest of its
+// array: plain, and quick enough for long lists.
 std::vector<int> plainShuffleFromSeed(int n, unsigned seed) {
   exprSrand(seed);
-  std::vector<int> remainingLastFirst(n);
-  for (int i = 0; i < n; ++i) remainingLastFirst[i] = n - 1 - i;
-  std::vector<int> picked;
-  picked.reserve(n);
-  while (!remainingLastFirst.empty()) {
-    const int k = exprRandomBelow(static_cast<int>(remainingLastFirst.size()));
-    auto at = remainingLastFirst.end() - 1 - k;
-    picked.push_back(*at);
-    remainingLastFirst.erase(at);
+  constexpr int blockLength = 256;
+  std::vector<std::vector<int>> blocks;
+  for (int i = 0; i < n; ++i) {
+    if (i % blockLength == 0) blocks.emplace_back();
+    blocks.back().push_back(i);
   }
-  std::reverse(picked.begin(), picked.end());  // the first picked goes last
+  std::vector<int> picked(n);
+  std::size_t firstBlock = 0;  // the blocks before it are empty
+  for (int remaining = n; remaining > 0; --remaining) {
+    int k = exprRandomBelow(remaining);
+    std::size_t b = firstBlock;
+    for (; k >= static_cast<int>(blocks[b].size()); ++b) k -= static_cast<int>(blocks[b].size());
+    picked[remaining - 1] = blocks[b][k];
+    blocks[b].erase(blocks[b].begin() + k);
+    while (firstBlock < blocks.size() && blocks[firstBlock].empty()) ++firstBlock;
+  }
   return picked;
 }
 
