@@ -5,14 +5,20 @@
 #include "messageStream.h"
 #include "vector.h"
 
+#include <atomic>
+#include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <limits.h>
 #include <locale.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -100,6 +106,99 @@ int lineAt(const char* fileName, long count) {
   }
   std::fclose(f);
   return line;
+}
+
+// Writes all of text to the descriptor; false on an error.
+bool writeAll(int fd, const std::string& text) {
+  const char* p = text.data();
+  std::size_t left = text.size();
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Writes text into a file that is no regular one (a device, a pipe, a
+// terminal) as it stands: it is never replaced.
+bool writeInPlace(const char* name, const std::string& text) {
+  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  const bool written = writeAll(fd, text);
+  return ::close(fd) == 0 && written;
+}
+
+// The path that a symbolic link (or a chain of them) whose final target does
+// not exist names, with relative targets taken from the link's directory;
+// the path itself when it is no link. false for a chain that does not end.
+bool followDanglingLinks(std::string& path) {
+  for (int links = 0; links <= 40; ++links) {
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    std::string target(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+    target.resize(static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (!target.empty() && target[0] != '/' && slash != std::string::npos)
+      target.insert(0, path, 0, slash + 1);
+    path = target;
+  }
+  return false;
+}
+
+// Makes a new file beside path, named after it and hidden, that no other
+// file has; its descriptor (or -1) and its name. The mode is the one a new
+// file gets from the process's umask.
+int createBeside(const std::string& path, std::string& name) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directory =
+      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  // Short enough for the longest name a directory entry may have.
+  const std::string base =
+      path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  static std::atomic<unsigned> counter{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const unsigned long long stamp =
+        static_cast<unsigned long long>(
+            std::chrono::steady_clock::now().time_since_epoch().count()) ^
+        (static_cast<unsigned long long>(counter++) << 40);
+    char suffix[40];
+    std::snprintf(suffix, sizeof suffix, ".%d.%llx", static_cast<int>(::getpid()),
+                  stamp & 0xffffffffffULL);
+    name = directory + "." + base + suffix;
+    const int fd =
+        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// Writes text to a new file beside path and renames it over path: path
+// then holds the whole text, or is left as it was and the new file is
+// removed. earlier is path's status when it exists (null when it does not):
+// its owner (where the process may give it) and permission bits go over.
+bool replaceFile(const std::string& path, const std::string& text,
+                 const struct stat* earlier) {
+  std::string temporary;
+  const int fd = createBeside(path, temporary);
+  if (fd < 0) return false;
+  bool written = true;
+  if (earlier != nullptr) {
+    // Only a privileged process may give a file away; for any other the
+    // file stays the writer's. A change of owner clears the set-user and
+    // set-group bits, so the mode comes after it.
+    static_cast<void>(::fchown(fd, earlier->st_uid, earlier->st_gid) == 0);
+    written = ::fchmod(fd, earlier->st_mode & 07777) == 0;
+  }
+  written = written && writeAll(fd, text) && ::fsync(fd) == 0;
+  written = ::close(fd) == 0 && written;
+  written = written && std::rename(temporary.c_str(), path.c_str()) == 0;
+  if (!written) ::unlink(temporary.c_str());
+  return written;
 }
 
 }  // namespace
@@ -193,20 +292,28 @@ bool appendElementLines(std::string& out, lxElement& element,
 }
 
 bool writeTextFile(const textString& fileName, const std::string& text) {
-  std::FILE* f = std::fopen(fileName.text(), "w");
-  if (f == nullptr) return false;
-  bool written = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  written = std::fflush(f) == 0 && written;
-  written = std::ferror(f) == 0 && written;
+  if (fileName.length() <= 0) return false;
+  const char* name = fileName.text();
   struct stat info;
-  const bool regular = fstat(fileno(f), &info) == 0 && S_ISREG(info.st_mode);
-  written = std::fclose(f) == 0 && written;
-  if (!written) {
-    // A file that was only partly written is not left behind.
-    if (regular) std::remove(fileName.text());
-    return false;
+  if (::stat(name, &info) != 0) {
+    if (errno != ENOENT) return false;
+    // A new file, or the missing target of a link, which the link then
+    // names.
+    std::string path = name;
+    return followDanglingLinks(path) && replaceFile(path, text, nullptr);
   }
-  return true;
+  if (!S_ISREG(info.st_mode)) return writeInPlace(name, text);
+  // The file that the name reaches through its links is replaced, so a
+  // link stays.
+  char* real = ::realpath(name, nullptr);
+  struct stat reached;
+  const bool same = real != nullptr && ::stat(real, &reached) == 0 &&
+                    reached.st_dev == info.st_dev && reached.st_ino == info.st_ino;
+  const std::string path = same ? std::string(real) : std::string();
+  std::free(real);
+  // A regular file that no path of its own names (such as a link in /proc
+  // to a deleted file) can only be written in place.
+  return same ? replaceFile(path, text, &info) : writeInPlace(name, text);
 }
 
 void reportReadError(const textString& fileName, int position, int stopLine,

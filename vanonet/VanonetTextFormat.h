@@ -54,9 +54,12 @@ bool isHidden(const textString& name);
 bool appendElementLines(std::string& out, lxElement& element,
                         const char* indent, bool expressions);
 
-// Writes text as the whole file: true when all of it was written and the
-// file closed. A regular file that was only partly written is removed, so
-// that no half-written output is left behind.
+// Writes text as the whole file: true when all of it was written. Where the
+// file (after following symbolic links) is a regular file or does not exist
+// yet, the text goes to a new file beside it that then replaces it, with
+// the earlier file's permission bits, so that the file is either written
+// whole or left as it was; a link stays a link to the replaced file. Any
+// other file (a device, a pipe, a terminal) is written directly.
 bool writeTextFile(const textString& fileName, const std::string& text);
 
 // The two report lines of a file that could not be read: the position where

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -215,6 +216,127 @@ TEST_F(VanonetFormat, APartlyWrittenFileIsRemoved) {
   EXPECT_EQ(saved, 0);
   struct stat info;
   EXPECT_NE(stat(file.c_str(), &info), 0);
+}
+
+// A save that fails part way (here: the file size limit of a child process)
+// leaves the earlier file whole, also through a symbolic link, which stays,
+// and no file beside it.
+TEST_F(VanonetFormat, ASaveCutShortLeavesTheEarlierFile) {
+  Vanonet g;
+  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("vertex_with_a_long_label"));
+  ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
+  const std::string target = write("real/target.graph", "earlier target");
+  ASSERT_EQ(symlink("real/target.graph", path("link.graph").c_str()), 0);
+  const std::string plain = write("plain.graph", "earlier plain");
+  ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
+  for (const std::string& file : {plain, path("link.graph")}) {
+    SCOPED_TRACE(file);
+    const int saved = inChild([&g, &file] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      limit.rlim_cur = 4096;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      return g.save(textString(file.c_str()));
+    });
+    EXPECT_EQ(saved, 0);
+  }
+  EXPECT_EQ(read(plain), "earlier plain");
+  EXPECT_EQ(read(target), "earlier target");
+  struct stat info;
+  ASSERT_EQ(lstat(path("link.graph").c_str(), &info), 0);
+  EXPECT_TRUE(S_ISLNK(info.st_mode));
+  ASSERT_EQ(stat(plain.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"link.graph", "plain.graph", "real"}));
+  EXPECT_EQ(entries(path("real")), std::vector<std::string>{"target.graph"});
+}
+
+// A directory where no file can be made: the file in it, which could be
+// written, is left as it was, since it can only be replaced whole.
+TEST_F(VanonetFormat, ASaveInAReadOnlyDirectoryLeavesTheFile) {
+  Vanonet g;
+  g.addVertex();
+  ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
+  const std::string file = write("locked/g.graph", "earlier");
+  ASSERT_EQ(chmod(file.c_str(), 0666), 0);
+  ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(path("locked").c_str(), 0555), 0);
+  // The superuser writes in any directory: the save runs as another user.
+  const int saved = inChild([&g, &file] {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+    return g.save(textString(file.c_str()));
+  });
+  ASSERT_EQ(chmod(path("locked").c_str(), 0755), 0);
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(read(file), "earlier");
+  EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"g.graph"});
+}
+
+// A save replaces the file whole: it keeps the earlier file's permission
+// bits, a new file gets those of the process's umask, and a symbolic link
+// (a chain of them, one whose target does not exist yet) stays a link to
+// the file written.
+TEST_F(VanonetFormat, ASaveReplacesTheFileItReaches) {
+  Vanonet g;
+  g.addVertex()->setLabel(textString("new"));
+  const std::string text = "directed graph\n{\n\n\tvertex 1 {\n\t\tlabel new\n\t}\n\n}\n";
+  ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir(path("links").c_str(), 0755), 0);
+  const std::string kept = write("real/kept.graph", "earlier");
+  ASSERT_EQ(chmod(kept.c_str(), 0604), 0);
+  ASSERT_EQ(symlink("../real/kept.graph", path("links/one").c_str()), 0);
+  ASSERT_EQ(symlink(path("links/one").c_str(), path("links/two").c_str()), 0);
+  ASSERT_EQ(symlink("../real/later.graph", path("links/dangling").c_str()), 0);
+
+  struct stat info;
+  for (const char* link : {"links/two", "links/one"}) {
+    SCOPED_TRACE(link);
+    write("real/kept.graph", "earlier");
+    ASSERT_EQ(g.save(textString(path(link).c_str())), 1);
+    EXPECT_EQ(read(kept), text);
+    ASSERT_EQ(stat(kept.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0604u);
+  }
+  ASSERT_EQ(g.save(textString(path("links/dangling").c_str())), 1);
+  EXPECT_EQ(read(path("real/later.graph")), text);
+  for (const char* link : {"links/one", "links/two", "links/dangling"}) {
+    ASSERT_EQ(lstat(path(link).c_str(), &info), 0);
+    EXPECT_TRUE(S_ISLNK(info.st_mode)) << link;
+  }
+
+  const mode_t oldMask = umask(027);
+  const int saved = g.save(textString(path("real/fresh.graph").c_str()));
+  umask(oldMask);
+  ASSERT_EQ(saved, 1);
+  ASSERT_EQ(stat(path("real/fresh.graph").c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(path("real")),
+            (std::vector<std::string>{"fresh.graph", "kept.graph", "later.graph"}));
+}
+
+// A file that is no regular one is written in place and never replaced.
+TEST_F(VanonetFormat, APipeIsWrittenInPlace) {
+  Vanonet g;
+  g.addVertex();
+  const std::string fifo = path("pipe");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(symlink("pipe", path("link").c_str()), 0);
+  for (const char* name : {"pipe", "link"}) {
+    SCOPED_TRACE(name);
+    // A reader is there, so opening the pipe for writing does not wait.
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(g.save(textString(path(name).c_str())), 1);
+    char text[256] = {};
+    EXPECT_GT(::read(reader, text, sizeof text - 1), 0);
+    close(reader);
+    EXPECT_EQ(std::string(text), "directed graph\n{\n\n\tvertex 1 {\n\t}\n\n}\n");
+    struct stat info;
+    ASSERT_EQ(stat(fifo.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+  }
+  EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"link", "pipe"}));
 }
 
 // ---------------------------------------------------------------------------

@@ -4,8 +4,10 @@
 #include "VanonetRuleTestSupport.h"
 
 #include <cmath>
+#include <csignal>
 #include <limits>
 #include <memory>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -419,6 +421,28 @@ TEST_F(VanonetRuleFormat, AnInconsistentRuleIsWrittenAsInconsistent) {
   EXPECT_NE(d.find("interface: v1<->0 v2<->0 v0<->1 v0<->0 e1<->0 e0<->1\n"),
             std::string::npos)
       << d;
+}
+
+// The rule writer replaces its file whole too: a save cut short (the file
+// size limit of a child process) leaves the earlier file and nothing
+// beside it.
+TEST_F(VanonetRuleFormat, ASaveCutShortLeavesTheEarlierFile) {
+  VanonetRule rule;
+  ASSERT_EQ(loadText(rule, validRule), 1);
+  for (int i = 0; i < 500; ++i)
+    rule.leftGraph()->addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
+  const std::string file = write("kept.rule", "earlier");
+  const int saved = inChild([&rule, &file] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    limit.rlim_cur = 4096;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+    return rule.save(textString(file.c_str()));
+  });
+  EXPECT_EQ(saved, 0);
+  EXPECT_EQ(read(file), "earlier");
+  EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"in.rule", "kept.rule"}));
 }
 
 TEST_F(VanonetRuleFormat, SaveFailures) {

@@ -2,17 +2,22 @@
 #define TEMPORARY_FILES_TEST_SUPPORT_H
 
 // A fixture for the tests that read and write files: a temporary directory
-// of the test's own, removed after it, and the message lines recorded while
-// the test runs.
+// of the test's own, removed after it, the message lines recorded while the
+// test runs, and a way to run a step in a child process under limits of its
+// own.
 
 #include "recordingMessageStream.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -46,6 +51,31 @@ class temporaryFilesTest : public ::testing::Test {
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
+  }
+
+  // The names in a directory, sorted, without "." and "..".
+  static std::vector<std::string> entries(const std::string& directory) {
+    std::vector<std::string> names;
+    if (DIR* d = opendir(directory.c_str())) {
+      while (dirent* e = readdir(d)) {
+        const std::string name = e->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+      }
+      closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  // Runs step in a child process (where it may lower a limit or give up
+  // privileges without touching the test) and gives its exit status: the
+  // value step returns, or -1 when the child did not end normally.
+  static int inChild(const std::function<int()>& step) {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(step());
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
 
   std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
