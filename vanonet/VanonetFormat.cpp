@@ -22,6 +22,8 @@
 #include <unordered_set>
 
 using vanonetText::appendInteger;
+using vanonetText::expressionLines;
+using vanonetText::graphFormat;
 using vanonetText::toInteger;
 using vanonetText::toReal;
 
@@ -240,8 +242,10 @@ int Vanonet::action(int n) {
 int Vanonet::save(const textString& fileName) {
   if (fileName.length() == 0) return 0;
 
-  // The whole text is made first, so a graph that cannot be written leaves
-  // the file as it was.
+  // The whole text is made first, so a graph that cannot be written so that
+  // it reads back (a label or name that is no identifier of the format, a
+  // string that would end early, a real with no plain form) leaves the file
+  // as it was.
   std::string out;
   out.reserve(64 + 48 * static_cast<std::size_t>(m_vertices.count()) +
               32 * static_cast<std::size_t>(m_edges.count()));
@@ -257,7 +261,9 @@ int Vanonet::save(const textString& fileName) {
     out += "\n\tvertex ";
     appendInteger(out, number);
     out += " {\n";
-    if (!vanonetText::appendElementLines(out, *v, "\t\t", false)) return 0;
+    if (!vanonetText::appendElementLines(out, *v, "\t\t", graphFormat,
+                                         expressionLines::values))
+      return 0;
     out += "\t}\n";
   }
   out += '\n';
@@ -275,7 +281,9 @@ int Vanonet::save(const textString& fileName) {
     out += '\n';
     if (e->label().length() > 0 || e->attributes().count() > 0) {
       out += "\t{\n";
-      if (!vanonetText::appendElementLines(out, *e, "\t\t", false)) return 0;
+      if (!vanonetText::appendElementLines(out, *e, "\t\t", graphFormat,
+                                           expressionLines::values))
+        return 0;
       out += "\t}\n";
     }
   }

@@ -123,13 +123,16 @@ class VanonetRule : public exprParser, public lxRule {
   int expressionAllowed();
   int addToCurrent(lxAttribute* attribute);
 
-  // Writes one side block into out; 0 when a value cannot be written.
-  // marks holds, on the left-hand side, the vertices to be written with "@"
-  // and, on the right-hand side, each referrer with the number of the
-  // left-hand vertex it refers to.
+  // Writes one side block into out; 0 when a label, name or value cannot be
+  // written so that it reads back. marks holds, on the left-hand side, the
+  // vertices to be written with "@" and, on the right-hand side, each
+  // referrer with the number of the left-hand vertex it refers to.
+  // expressions tells whether the reader takes expression values in this
+  // side.
   int writeSide(Vanonet* side, const textString& title,
                 const sideNumbers& numbers,
-                const VanonetIndex<std::int32_t>& marks, std::string& out);
+                const VanonetIndex<std::int32_t>& marks, bool expressions,
+                std::string& out);
   static void numberSide(Vanonet* side, sideNumbers& numbers);
 
   // 1 while the left-hand side is being read.

@@ -427,7 +427,7 @@ void VanonetRule::numberSide(Vanonet* side, sideNumbers& numbers) {
 int VanonetRule::writeSide(Vanonet* side, const textString& title,
                            const sideNumbers& numbers,
                            const VanonetIndex<std::int32_t>& marks,
-                           std::string& out) {
+                           bool expressions, std::string& out) {
   const bool left = side == m_leftGraph;
   out += '\t';
   appendText(out, title);
@@ -435,20 +435,25 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
 
   // The rest of an element's clause: " = variable" when the element is a
   // variable's, the line end, and the block when the element has a label or
-  // attributes. false when a value cannot be written.
+  // attributes. false when it cannot be written so that it reads back (the
+  // reader takes variables on the left-hand side only).
   textString variable;
-  auto finishClause = [this, &out, &variable](lxElement* element,
-                                              const char* opening) {
+  const vanonetText::expressionLines expressionValues =
+      expressions ? vanonetText::expressionLines::written
+                  : vanonetText::expressionLines::refused;
+  auto finishClause = [this, left, expressionValues, &out, &variable](
+                          lxElement* element, const char* opening) {
     if (getVariableName(element, &variable)) {
       out += " = ";
-      appendText(out, variable);
+      if (!left || !vanonetText::appendName(out, variable, vanonetText::ruleFormat))
+        return false;
     }
     out += '\n';
     if (element->label().length() == 0 && element->attributes().count() == 0)
       return true;
     out += opening;
-    const bool written =
-        vanonetText::appendElementLines(out, *element, "\t\t\t", true);
+    const bool written = vanonetText::appendElementLines(
+        out, *element, "\t\t\t", vanonetText::ruleFormat, expressionValues);
     out += "\t\t}\n";
     return written;
   };
@@ -523,13 +528,24 @@ int VanonetRule::save(const textString& fileName) {
   }
   references.setCursor(savedReference);
 
-  // The whole text is made first, so a rule that cannot be written leaves
-  // the file as it was.
+  // The reader takes expression values on the right-hand side only, and
+  // only once the left-hand side has declared a variable.
+  bool leftVariables = false;
+  lxList<lxRuleVariable>& declared = variables();
+  auto* savedVariable = declared.getCursor();
+  for (lxRuleVariable* v = declared.first(); v && !leftVariables; v = declared.next())
+    leftVariables = left.vertices.find(v->element) != nullptr ||
+                    left.edges.find(v->element) != nullptr;
+  declared.setCursor(savedVariable);
+
+  // The whole text is made first, so a rule that cannot be written so that
+  // it reads back leaves the file as it was.
   std::string out;
   out += "directed graphrule ";
-  appendText(out, getName());
+  if (!vanonetText::appendName(out, getName(), vanonetText::ruleFormat)) return 0;
   out += "\n{\n";
-  if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, out))
+  if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, false,
+                 out))
     return 0;
   out += "\n\tinterface\n\t{\n";
   // An element that is not in its side (a null one) is written as a number
@@ -562,12 +578,13 @@ int VanonetRule::save(const textString& fileName) {
   }
   edgePairs.setCursor(savedEdgePair);
   out += "\t}\n\n";
-  if (!writeSide(m_rightGraph, textString("right-hand side"), right, rightMarks, out))
+  if (!writeSide(m_rightGraph, textString("right-hand side"), right, rightMarks,
+                 leftVariables, out))
     return 0;
   const textString condition = getCondition();
   if (condition.length() > 0) {
     out += "\tapplication condition = [";
-    appendText(out, condition);
+    if (!vanonetText::appendDelimited(out, condition, ']')) return 0;
     out += "]\n";
   }
   out += "}\n";

@@ -29,10 +29,12 @@ locale_t cLocale() {
   return locale;
 }
 
-// Appends one attribute line behind indent; false when its value cannot be
-// written so that it reads back. The kind is told by the type code.
+// Appends one attribute line behind indent; false when its name or value
+// cannot be written so that it reads back. The kind is told by the type code.
 bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
-                     bool expressions) {
+                     const vanonetText::textFormat& format,
+                     vanonetText::expressionLines expressions) {
+  using vanonetText::expressionLines;
   static const char* const keywords[] = {"boolean ", "integer ", "real ",
                                          "string ", "vector "};
   const std::int32_t type = a.getType();
@@ -44,11 +46,13 @@ bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
     return false;
   out += indent;
   out += keywords[type];
-  vanonetText::appendText(out, a.name());
+  if (!vanonetText::appendName(out, a.name(), format)) return false;
   // A vector holds no expression.
-  if (expressions && a.hasExpression() && type != lxVectorType) {
+  if (expressions != expressionLines::values && a.hasExpression() &&
+      type != lxVectorType) {
+    if (expressions == expressionLines::refused) return false;
     out += " = [";
-    vanonetText::appendText(out, a.expression());
+    if (!vanonetText::appendDelimited(out, a.expression(), ']')) return false;
     out += "]\n";
     return true;
   }
@@ -71,7 +75,9 @@ bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
       return true;
     case lxStringType:
       out += " = \"";
-      vanonetText::appendText(out, static_cast<const lxStringAttribute&>(a).value());
+      if (!vanonetText::appendDelimited(
+              out, static_cast<const lxStringAttribute&>(a).value(), '"'))
+        return false;
       out += "\"\n";
       return true;
     default: {
@@ -201,9 +207,22 @@ bool replaceFile(const std::string& path, const std::string& text,
   return written;
 }
 
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+const char* const graphKeywords[] = {"vertex", "boolean", "true",  "false",
+                                     "integer", "real",   "string", "vector",
+                                     "edge",   "label",   nullptr};
+const char* const ruleKeywords[] = {"vertex", "boolean", "true",   "false",
+                                    "integer", "real",   "string", "vector",
+                                    "input",  "output",  "edge",   "label",
+                                    "interface", nullptr};
+
 }  // namespace
 
 namespace vanonetText {
+
+const textFormat graphFormat = {graphKeywords, false};
+const textFormat ruleFormat = {ruleKeywords, true};
 
 std::int32_t toInteger(const std::string& text) {
   const char* p = text.c_str();
@@ -273,12 +292,51 @@ bool isHidden(const textString& name) {
          name.matches(textString("__*__"));
 }
 
+bool appendName(std::string& out, const textString& name, const textFormat& format) {
+  const int length = name.length();
+  if (length <= 0) return false;
+  const char* text = name.text();
+  if (!isLetter(text[0])) return false;
+  for (int i = 1; i < length; ++i) {
+    const char c = text[i];
+    if (!isLetter(c) && !(c >= '0' && c <= '9') && c != '_') return false;
+  }
+  // The scanner tries the keywords first and takes the first that matches,
+  // without looking for the end of the word.
+  for (const char* const* k = format.keywords; *k != nullptr; ++k)
+    if ((*k)[0] == text[0] && std::strncmp(text, *k, std::strlen(*k)) == 0)
+      return false;
+  out.append(text, static_cast<std::size_t>(length));
+  return true;
+}
+
+bool appendDelimited(std::string& out, const textString& text, char closing) {
+  const int length = text.length();
+  const char* p = text.text();
+  // The token's items: a backslash and the character after it, whatever it
+  // is (the closing delimiter too), or any character but the delimiter.
+  for (int i = 0; i < length; ++i) {
+    if (p[i] == '\\') {
+      if (++i == length || p[i] == 0) return false;
+    } else if (p[i] == closing || p[i] == 0) {
+      return false;
+    }
+  }
+  if (length > 0) out.append(p, static_cast<std::size_t>(length));
+  return true;
+}
+
 bool appendElementLines(std::string& out, lxElement& element,
-                        const char* indent, bool expressions) {
-  if (element.label().length() > 0) {
+                        const char* indent, const textFormat& format,
+                        expressionLines expressions) {
+  const textString& label = element.label();
+  if (label.length() > 0) {
     out += indent;
     out += "label ";
-    appendText(out, element.label());
+    if (format.wildcardLabel && label.length() == 1 && label.at(0) == '*')
+      out += '*';
+    else if (!appendName(out, label, format))
+      return false;
     out += '\n';
   }
   lxList<lxAttribute*>& attributes = element.attributes();
@@ -286,7 +344,7 @@ bool appendElementLines(std::string& out, lxElement& element,
   bool written = true;
   for (lxAttribute** p = attributes.first(); p && written; p = attributes.next())
     if (!isHidden((*p)->name()))
-      written = appendAttribute(out, **p, indent, expressions);
+      written = appendAttribute(out, **p, indent, format, expressions);
   attributes.setCursor(saved);
   return written;
 }

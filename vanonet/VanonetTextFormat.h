@@ -2,9 +2,9 @@
 #define VANONET_TEXT_FORMAT_H
 
 // What the graph and the graph-rule text formats share: reading number
-// tokens, writing values and the label and attribute lines of an element,
-// writing a finished text to its file, and reporting a file that could not
-// be read.
+// tokens, writing names, values and the label and attribute lines of an
+// element so that they read back, writing a finished text to its file, and
+// reporting a file that could not be read.
 
 #include "lxList.h"
 #include "textString.h"
@@ -43,16 +43,48 @@ bool appendReal(std::string& out, double value);
 
 void appendText(std::string& out, const textString& s);
 
+// What one of the two formats lets a name or a label be.
+struct textFormat {
+  // The keywords that its scanner tries before an identifier: a name that
+  // begins with one of them does not read back (null-terminated).
+  const char* const* keywords;
+  // Whether a label may be the wildcard "*".
+  bool wildcardLabel;
+};
+extern const textFormat graphFormat;
+extern const textFormat ruleFormat;
+
+// Appends a name (of an attribute, a variable or a rule) or a label; false
+// when it would not read back as an identifier of the format: it is empty,
+// holds a character other than a letter, digit or "_", does not begin with
+// a letter, or begins with one of the format's keywords. out is then
+// incomplete.
+bool appendName(std::string& out, const textString& name, const textFormat& format);
+
+// Appends the text of a quoted string (closing '"') or of a bracketed
+// expression (closing ']') without its delimiters; false when the token
+// would not read back as this text: it holds the closing character or a
+// zero byte other than as the second character of a backslash pair, or
+// ends in the first character of one.
+bool appendDelimited(std::string& out, const textString& text, char closing);
+
 // true for the internal attribute names "__*__", which are never written.
 bool isHidden(const textString& name);
 
+// What happens to an attribute that carries an expression.
+enum class expressionLines {
+  values,   // its value is written (the graph format has no expressions)
+  written,  // " = [expression]" is written instead of its value
+  refused,  // the element cannot be written: the reader would refuse it
+};
+
 // Appends the element's "label" line (when it has a label) and its attribute
-// lines, each behind indent. With expressions, an attribute that carries an
-// expression is written as " = [expression]" instead of its value. false
-// when a value cannot be written so that it reads back; out is then
-// incomplete. The attribute list's cursor is left where it was.
+// lines, each behind indent, in the given format. false when a label, name
+// or value cannot be written so that it reads back; out is then incomplete.
+// The attribute list's cursor is left where it was.
 bool appendElementLines(std::string& out, lxElement& element,
-                        const char* indent, bool expressions);
+                        const char* indent, const textFormat& format,
+                        expressionLines expressions);
 
 // Writes text as the whole file: true when all of it was written. Where the
 // file (after following symbolic links) is a regular file or does not exist

@@ -218,6 +218,110 @@ TEST_F(VanonetFormat, APartlyWrittenFileIsRemoved) {
   EXPECT_NE(stat(file.c_str(), &info), 0);
 }
 
+// A label, an attribute name or a string value that would not read back as
+// it stands makes the save fail and leave the earlier file as it was;
+// everything the reader takes is written.
+TEST_F(VanonetFormat, OnlyWhatReadsBackIsWritten) {
+  enum Kind { vertexLabel, edgeLabel, attributeName, stringValue };
+  struct Case {
+    Kind kind;
+    std::string value;
+    bool reads;
+  };
+  const Case cases[] = {
+      {vertexLabel, "a", true},
+      {vertexLabel, "Z9_x", true},
+      {vertexLabel, "Vertex", true},
+      {vertexLabel, "directed", true},
+      // Keywords of the rule format only.
+      {vertexLabel, "input", true},
+      {edgeLabel, "output2", true},
+      {attributeName, "interfaceWidth", true},
+      // Every keyword of the graph format, at the start of a longer word.
+      {vertexLabel, "vertexA", false},
+      {vertexLabel, "booleanB", false},
+      {edgeLabel, "trueC", false},
+      {edgeLabel, "falseD", false},
+      {vertexLabel, "integerE", false},
+      {vertexLabel, "realF", false},
+      {vertexLabel, "stringG", false},
+      {vertexLabel, "vectorH", false},
+      {edgeLabel, "edge1", false},
+      {vertexLabel, "labelled", false},
+      {attributeName, "reality", false},
+      {attributeName, "integerCount", false},
+      {attributeName, "edge", false},
+      // No identifiers.
+      {vertexLabel, "*", false},
+      {edgeLabel, "*", false},
+      {vertexLabel, "two words", false},
+      {vertexLabel, "9lives", false},
+      {vertexLabel, "_x", false},
+      {edgeLabel, "a-b", false},
+      {vertexLabel, "caf\xc3\xa9", false},
+      {vertexLabel, "line\n", false},
+      {attributeName, "", false},
+      {attributeName, "a b", false},
+      {attributeName, "_a_", false},
+      // Strings: a backslash and the character after it are one item.
+      {stringValue, "", true},
+      {stringValue, "plain text", true},
+      {stringValue, "pair \\\" inside", true},
+      {stringValue, "two backslashes \\\\", true},
+      {stringValue, "tab\tand line feed\n", true},
+      {stringValue, "backslash and line feed \\\n", true},
+      {stringValue, "% ] [ caf\xc3\xa9", true},
+      {stringValue, "bare \" quote", false},
+      {stringValue, "\"", false},
+      {stringValue, "ends in a backslash \\", false},
+      {stringValue, "three backslashes \\\\\\", false},
+  };
+  const std::string file = path("kept.graph");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.kind) + " '" + c.value + "'");
+    Vanonet g;
+    VanonetVertex* v = g.addVertex();
+    VanonetEdge* e = g.addEdge(v, v);
+    const textString value(c.value.c_str());
+    switch (c.kind) {
+      case vertexLabel:
+        v->setLabel(value);
+        break;
+      case edgeLabel:
+        e->setLabel(value);
+        break;
+      case attributeName:
+        v->addAttribute(new lxIntegerAttribute(value, 7));
+        break;
+      case stringValue:
+        e->addAttribute(new lxStringAttribute(textString("s"), value));
+        break;
+    }
+    write("kept.graph", "earlier");
+    messages().clear();
+    const int saved = g.save(textString(file.c_str()));
+    EXPECT_EQ(saved, c.reads ? 1 : 0);
+    if (saved == 0) {
+      EXPECT_EQ(read(file), "earlier");
+      continue;
+    }
+    Vanonet back;
+    ASSERT_EQ(back.load(textString(file.c_str())), 1) << messages().front();
+    ASSERT_EQ(back.vertexCount(), 1);
+    ASSERT_EQ(back.edgeCount(), 1);
+    auto same = [](lxElement* a, lxElement* b) {
+      EXPECT_EQ(a->label() == b->label(), 1);
+      ASSERT_EQ(a->attributes().count(), b->attributes().count());
+      for (int i = 0; i < a->attributes().count(); ++i)
+        EXPECT_EQ(lxAttributesEqual(*a->attributes().at(i), *b->attributes().at(i)), 1);
+    };
+    same(v, *back.vertices().first());
+    same(e, *back.edges().first());
+  }
+  // Nothing was left beside the file.
+  EXPECT_EQ(entries(m_dir), std::vector<std::string>{"kept.graph"});
+}
+
 // A save that fails part way (here: the file size limit of a child process)
 // leaves the earlier file whole, also through a symbolic link, which stays,
 // and no file beside it.

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <sys/resource.h>
@@ -421,6 +422,124 @@ TEST_F(VanonetRuleFormat, AnInconsistentRuleIsWrittenAsInconsistent) {
   EXPECT_NE(d.find("interface: v1<->0 v2<->0 v0<->1 v0<->0 e1<->0 e0<->1\n"),
             std::string::npos)
       << d;
+}
+
+// A rule whose text would not read back as it stands (a name, label or
+// variable that is no identifier of the format or begins with one of its
+// keywords, a string or expression that would end early, an expression or
+// variable where the reader refuses it) is not written: the earlier file
+// stays. Everything the reader takes is written and reads back the same.
+TEST_F(VanonetRuleFormat, OnlyWhatReadsBackIsWritten) {
+  using change = std::function<void(VanonetRule&)>;
+  auto left = [](VanonetRule& r) { return *r.leftGraph()->vertices().at(1); };
+  auto right = [](VanonetRule& r) { return *r.rightGraph()->vertices().first(); };
+  auto label = [](bool onLeft, const std::string& value) -> change {
+    return [onLeft, value](VanonetRule& r) {
+      Vanonet* side = onLeft ? r.leftGraph() : r.rightGraph();
+      (*side->vertices().last())->setLabel(textString(value.c_str()));
+    };
+  };
+  auto name = [&left](const std::string& value) -> change {
+    return [&left, value](VanonetRule& r) {
+      left(r)->addAttribute(new lxIntegerAttribute(textString(value.c_str()), 1));
+    };
+  };
+  auto variable = [&left](const std::string& value) -> change {
+    return [&left, value](VanonetRule& r) {
+      ASSERT_EQ(r.addVariable(textString(value.c_str()), left(r)), 1);
+    };
+  };
+  auto ruleName = [](const std::string& value) -> change {
+    return [value](VanonetRule& r) { r.setName(textString(value.c_str())); };
+  };
+  auto string = [&right](const std::string& value) -> change {
+    return [&right, value](VanonetRule& r) {
+      right(r)->addAttribute(
+          new lxStringAttribute(textString("s"), textString(value.c_str())));
+    };
+  };
+  auto expression = [&right](const std::string& value) -> change {
+    return [&right, value](VanonetRule& r) {
+      right(r)->findAttribute(textString("n"))->setExpression(textString(value.c_str()));
+    };
+  };
+  auto condition = [](const std::string& value) -> change {
+    return [value](VanonetRule& r) {
+      ASSERT_EQ(r.setCondition(textString(value.c_str())), 1);
+    };
+  };
+  struct Case {
+    const char* what;
+    change apply;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"the wildcard on the left", label(true, "*"), true},
+      {"the wildcard on the right", label(false, "*"), true},
+      {"a label", label(true, "Input"), true},
+      {"a word of a keyword", label(false, "left"), true},
+      {"another word of a keyword", label(true, "application"), true},
+      {"two stars", label(true, "**"), false},
+      {"a label after input", label(true, "inputK"), false},
+      {"a label after output", label(false, "output2"), false},
+      {"a label after interface", label(true, "interfaceM"), false},
+      {"a label after vertex", label(false, "vertexA"), false},
+      {"a label after label", label(true, "labelled"), false},
+      {"a label of two words", label(true, "two words"), false},
+      {"an attribute name", name("ok_1"), true},
+      {"an attribute name after interface", name("interfaceWidth"), false},
+      {"a star as attribute name", name("*"), false},
+      {"a variable", variable("y"), true},
+      {"a variable after vertex", variable("vertexA"), false},
+      {"a variable after output", variable("outputs"), false},
+      {"a variable of two words", variable("a b"), false},
+      {"a rule name", ruleName("grow"), true},
+      {"no rule name", ruleName(""), false},
+      {"a rule name after edge", ruleName("edgeRule"), false},
+      {"a rule name of two words", ruleName("two words"), false},
+      {"a string with a backslash pair", string("pair \\\" and ]"), true},
+      {"a string with a bare quote", string("bare \" quote"), false},
+      {"a string ending in a backslash", string("ends \\"), false},
+      {"an expression", expression("x.n + 2"), true},
+      {"an expression with an escaped bracket", expression("x.label == \"a\\]\""), true},
+      {"an expression with a bare bracket", expression("x.label == \"]\""), false},
+      {"an expression ending in a backslash", expression("x.n \\"), false},
+      {"a condition", condition("x.n > 0"), true},
+      {"a condition with an escaped bracket", condition("x.label == \"a\\]\""), true},
+      {"a condition with a bare bracket", condition("x.label == \"]\""), false},
+      {"a variable on the right",
+       [&right](VanonetRule& r) { r.addVariable(textString("y"), right(r)); }, false},
+      {"an expression on the left",
+       [&left](VanonetRule& r) {
+         lxAttribute* a = new lxIntegerAttribute(textString("m"), 0);
+         a->setExpression(textString("x.n"));
+         left(r)->addAttribute(a);
+       },
+       false},
+      {"an expression without a variable",
+       [](VanonetRule& r) { r.removeVariable(textString("x")); }, false},
+  };
+  const std::string base = ruleText("vertex 1 = x vertex 2", "vertex 1 <-> 1",
+                                    "vertex 1 { integer n = [x.n + 1] }");
+  const std::string file = path("kept.rule");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    VanonetRule rule;
+    ASSERT_EQ(loadText(rule, base), 1);
+    c.apply(rule);
+    write("kept.rule", "earlier");
+    const int saved = rule.save(textString(file.c_str()));
+    EXPECT_EQ(saved, c.reads ? 1 : 0);
+    if (saved == 0) {
+      EXPECT_EQ(read(file), "earlier");
+      continue;
+    }
+    VanonetRule back;
+    messages().clear();
+    ASSERT_EQ(back.load(textString(file.c_str())), 1) << read(file);
+    EXPECT_EQ(describe(back), describe(rule));
+  }
+  EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"in.rule", "kept.rule"}));
 }
 
 // The rule writer replaces its file whole too: a save cut short (the file

@@ -133,6 +133,28 @@ const char* const zapRule =
     "  right-hand side { }\n"
     "}\n";
 
+// Adds a vertex labelled with the wildcard itself, a label that no graph
+// file can hold.
+const char* const starRule =
+    "directed graphrule star\n"
+    "{\n"
+    "  left-hand side { }\n"
+    "  interface { }\n"
+    "  right-hand side { vertex 1 { label * } }\n"
+    "}\n";
+
+const char* const starsModule =
+    "module stars\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Main\n"
+    "realized by\n"
+    "transformation unit Main\n"
+    "  initial :\n"
+    "  body : apply once star\n"
+    "  terminal :\n"
+    "end\n"
+    "end.\n";
+
 class consoleRun : public graphClassTest {
 protected:
   void SetUp() override {
@@ -144,6 +166,8 @@ protected:
     write("cross.mod", crossModule);
     write("bad.mod", badModule);
     write("zap.vrule", zapRule);
+    write("star.vrule", starRule);
+    write("stars.mod", starsModule);
     // The initial graph: a at (1 2 3), a, c; edges a -> c labelled e.
     std::unique_ptr<Vanonet> start(
         makeGraph({"a", "a", "c"}, {{0, 2, "e"}, {1, 2, "e"}}));
@@ -269,6 +293,17 @@ TEST_F(consoleRun, AGraphWithABrokenClauseDoesNotLoad) {
   EXPECT_EQ(run("flip.Main", "end.vn"), 0) << output;
   EXPECT_TRUE(said("Loading initial graph 'start'...failed!!!\n")) << output;
   EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+}
+
+// A terminal graph whose file would not read back is not written: the
+// earlier file stays, the save reports its failure and the status is 0.
+TEST_F(consoleRun, AGraphThatWouldNotReadBackIsNotSaved) {
+  write("end.vn", "earlier");
+  EXPECT_EQ(run("stars.Main", "end.vn"), 0) << output;
+  EXPECT_TRUE(said("READY 'Main'...")) << output;
+  EXPECT_TRUE(said("Saving terminal graph 'end.vn'...failed!!!\n")) << output;
+  EXPECT_FALSE(said("READY.\n")) << output;
+  EXPECT_EQ(read(path("end.vn")), "earlier");
 }
 
 // What the library reports goes nowhere: only the console program's own
