@@ -218,8 +218,7 @@ class Vanonet : public exprParser, public lxGraph {
   // Reading helpers (VanonetFormat.cpp).
   int addReadAttribute(lxAttribute* attribute);
   int stopReading();
-  void reportReadError(const textString& fileName, int position,
-                       const char* context);
+  void reportReadError(const textString& fileName, int position);
 
   VanonetScanner m_scanner;
   lxElement* m_currentElement = nullptr;

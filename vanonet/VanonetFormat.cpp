@@ -55,9 +55,9 @@ int Vanonet::load(const textString& fileName) {
   m_namesOf = nullptr;
   m_stopLine = 1;
 
-  char context[6 + 16 + 1] = "";
+  // The report reads the text around the stop from the file itself.
   int stop = 0;
-  const int read = parseFile(name, 6, 16, context, &stop);
+  const int read = parseFile(name, 0, 0, nullptr, &stop);
 
   m_currentElement = nullptr;
   std::vector<VanonetVertex*>().swap(m_smallNumbers);
@@ -69,13 +69,12 @@ int Vanonet::load(const textString& fileName) {
   // temporary "__ID__" (and a file cannot give one: a name begins with a
   // letter).
   if (read) return 1;
-  reportReadError(fileName, stop, context);
+  reportReadError(fileName, stop);
   return 0;
 }
 
-void Vanonet::reportReadError(const textString& fileName, int position,
-                              const char* context) {
-  vanonetText::reportReadError(fileName, position, m_stopLine, context);
+void Vanonet::reportReadError(const textString& fileName, int position) {
+  vanonetText::reportReadError(fileName, position, m_stopLine);
 }
 
 // An action that stops the read remembers the line the reading had reached,

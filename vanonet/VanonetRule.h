@@ -143,8 +143,7 @@ class VanonetRule : public exprParser, public lxRule {
   void emptyRule();
   // An action that stops the read remembers the line the reading reached.
   int stopReading();
-  void reportReadError(const textString& fileName, int position,
-                       const char* context);
+  void reportReadError(const textString& fileName, int position);
 
   VanonetScanner m_scanner;
   Vanonet* m_currentGraph = nullptr;

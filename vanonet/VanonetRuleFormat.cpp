@@ -73,9 +73,9 @@ int VanonetRule::load(const textString& fileName) {
   emptyRule();
   m_stopLine = 1;
 
-  char context[6 + 16 + 1] = "";
+  // The report reads the text around the stop from the file itself.
   int stop = 0;
-  const int read = parseFile(name, 6, 16, context, &stop);
+  const int read = parseFile(name, 0, 0, nullptr, &stop);
 
   m_currentGraph = nullptr;
   m_currentElement = nullptr;
@@ -96,7 +96,7 @@ int VanonetRule::load(const textString& fileName) {
   // Interface pairs that still hold numbers would pose as element
   // references; a failed rule keeps no such pairs.
   if (m_anchor != nullptr && !m_anchorResolved) m_anchor->clear();
-  reportReadError(fileName, stop, context);
+  reportReadError(fileName, stop);
   return 0;
 }
 
@@ -115,9 +115,8 @@ void VanonetRule::emptyRule() {
   m_anchorResolved = false;
 }
 
-void VanonetRule::reportReadError(const textString& fileName, int position,
-                                  const char* context) {
-  vanonetText::reportReadError(fileName, position, m_stopLine, context);
+void VanonetRule::reportReadError(const textString& fileName, int position) {
+  vanonetText::reportReadError(fileName, position, m_stopLine);
 }
 
 int VanonetRule::stopReading() {

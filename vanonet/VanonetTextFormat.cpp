@@ -1,5 +1,6 @@
 #include "VanonetTextFormat.h"
 
+#include "exprFileContext.h"
 #include "lxAttribute.h"
 #include "lxGraph.h"
 #include "messageStream.h"
@@ -91,27 +92,6 @@ bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
       return true;
     }
   }
-}
-
-// 1 plus the number of line feeds among the first count bytes of the file;
-// 1 when it cannot be read.
-int lineAt(const char* fileName, long count) {
-  std::FILE* f = std::fopen(fileName, "rb");
-  if (f == nullptr) return 1;
-  int line = 1;
-  char block[65536];
-  while (count > 0) {
-    std::size_t want = count < static_cast<long>(sizeof block)
-                           ? static_cast<std::size_t>(count)
-                           : sizeof block;
-    std::size_t got = std::fread(block, 1, want, f);
-    if (got == 0) break;
-    for (std::size_t i = 0; i < got; ++i)
-      if (block[i] == '\n') ++line;
-    count -= static_cast<long>(got);
-  }
-  std::fclose(f);
-  return line;
 }
 
 // Writes all of text to the descriptor; false on an error.
@@ -374,24 +354,12 @@ bool writeTextFile(const textString& fileName, const std::string& text) {
   return same ? replaceFile(path, text, &info) : writeInPlace(name, text);
 }
 
-void reportReadError(const textString& fileName, int position, int stopLine,
-                     const char* context) {
-  const int line =
-      position >= 0
-          ? lineAt(fileName.text() != nullptr ? fileName.text() : "", position)
-          : stopLine;
+void reportReadError(const textString& fileName, int position, int stopLine) {
   std::string dump;
-  if (position >= 0)
-    for (const char* c = context; *c; ++c) {
-      if (*c == '\n')
-        dump += "\\n";
-      else if (*c == '\t')
-        dump += "\\t";
-      else if (*c == '\r')
-        dump += "\\r";
-      else
-        dump += *c;
-    }
+  const int line =
+      position >= 0 ? exprFileContext(fileName.text() != nullptr ? fileName.text() : "",
+                                       position, 6, 16, dump)
+                    : stopLine;
   if (zeltoMessages == nullptr) return;
   *zeltoMessages << "File '" << fileName << "' contains errors near position "
                  << position << " in line " << line << '\n';

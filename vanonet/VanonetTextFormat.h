@@ -96,10 +96,11 @@ bool writeTextFile(const textString& fileName, const std::string& text);
 
 // The two report lines of a file that could not be read: the position where
 // the parser stopped and its line (stopLine when an action stopped the read,
-// which gives a negative position), then the text around it with line
-// feeds, tabs and carriage returns shown as "\n", "\t" and "\r".
-void reportReadError(const textString& fileName, int position, int stopLine,
-                     const char* context);
+// which gives a negative position), then the file's text from 6 bytes
+// before that position to 16 after it, whatever they are, with line feeds,
+// tabs, carriage returns and zero bytes shown as "\n", "\t", "\r" and
+// "\0".
+void reportReadError(const textString& fileName, int position, int stopLine);
 
 }  // namespace vanonetText
 

@@ -666,6 +666,18 @@ TEST_F(VanonetFormat, SyntaxErrorsGivePositionLineAndDump) {
                             "Dump 'ertex x\\r\\n}\\n' !!!"}));
 }
 
+// A zero byte reads like the end of the text, but the dump shows what stands
+// around the position whatever it is.
+TEST_F(VanonetFormat, TheDumpGoesOnPastAZeroByte) {
+  Vanonet g;
+  const char text[] = "directed graph {\n vertex 1 \0 vertex 2 }\n";
+  const std::string file = write("z.graph", std::string(text, sizeof text - 1));
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 27 in line 2",
+                            "Dump 'tex 1 \\0 vertex 2 }\\n' !!!"}));
+}
+
 TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
   Vanonet g;
   const std::string file = path("none.graph");

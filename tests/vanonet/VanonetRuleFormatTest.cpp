@@ -114,6 +114,18 @@ TEST_F(VanonetRuleFormat, SyntaxErrorsGivePositionLineAndDump) {
                             "Dump 'ertex x\\r\\n}\\n' !!!"}));
 }
 
+// A zero byte reads like the end of the text, but the dump shows what stands
+// around the position whatever it is.
+TEST_F(VanonetRuleFormat, TheDumpGoesOnPastAZeroByte) {
+  VanonetRule rule;
+  const char text[] = "directed graphrule r\n{ left-hand side { vertex 1 \0 } }";
+  const std::string file = write("z.rule", std::string(text, sizeof text - 1));
+  EXPECT_EQ(rule.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 49 in line 2",
+                            "Dump 'tex 1 \\0 } }' !!!"}));
+}
+
 TEST_F(VanonetRuleFormat, AFileThatDoesNotOpen) {
   VanonetRule rule;
   const std::string file = path("none.rule");

@@ -1,0 +1,16 @@
+#ifndef EXPR_FILE_CONTEXT_H
+#define EXPR_FILE_CONTEXT_H
+
+#include <string>
+
+// What the report of a text file that did not read shows of it: the line
+// that holds the given byte offset (1 plus the line feeds before it) and, in
+// dump, the file's bytes from before ahead of the offset to after behind it
+// (cut at the ends of the file), whatever they are, with every line feed,
+// tab, carriage return and zero byte written as "\n", "\t", "\r" and "\0" so
+// that the dump stays on one line. A file that cannot be read gives line 1
+// and an empty dump.
+int exprFileContext(const char* fileName, long position, int before, int after,
+                    std::string& dump);
+
+#endif

@@ -1,0 +1,60 @@
+#include "exprFileContext.h"
+
+#include "temporaryFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class exprFileContextTest : public temporaryFiles {
+protected:
+  exprFileContextTest() : temporaryFiles("fileContextTest") {}
+};
+
+// The line of the offset and the bytes from 6 before it to 16 after it,
+// written on one line, whatever they are.
+TEST_F(exprFileContextTest, TheLineAndTheBytesAroundTheOffset) {
+  struct Case {
+    std::string bytes;
+    long position;
+    int line;
+    std::string dump;
+  };
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  const Case cases[] = {
+      {letters, 10, 1, "efghijklmnopqrstuvwxyz"},
+      // Cut at the start and at the end of the file.
+      {letters, 2, 1, "abcdefghijklmnopqr"},
+      {letters, 30, 1, "yz0123456789"},
+      {letters, 36, 1, "456789"},
+      // Line feeds before the offset count; the ones after it do not.
+      {"a\nb\r\nc\td\n\ne", 6, 3, "a\\nb\\r\\nc\\td\\n\\ne"},
+      {"a\nb\r\nc\td\n\ne", 0, 1, "a\\nb\\r\\nc\\td\\n\\ne"},
+      // A zero byte is no end.
+      {std::string("vertex 1 \0 vertex 2 }", 21), 9, 1, "tex 1 \\0 vertex 2 }"},
+      {std::string("\0\0\n\0", 4), 3, 2, "\\0\\0\\n\\0"},
+      // Past the first block of the reading.
+      {std::string(70000, '\n') + "xyz", 70001, 70001, "\\n\\n\\n\\n\\nxyz"},
+  };
+  for (const Case& c : cases) {
+    const std::string file = write("f", c.bytes);
+    std::string dump = "left over";
+    EXPECT_EQ(exprFileContext(file.c_str(), c.position, 6, 16, dump), c.line)
+        << c.position;
+    EXPECT_EQ(dump, c.dump) << c.position;
+  }
+}
+
+TEST_F(exprFileContextTest, AFileThatCannotBeReadGivesLineOneAndNoDump) {
+  std::string dump = "left over";
+  EXPECT_EQ(exprFileContext((dir_ / "none").string().c_str(), 0, 6, 16, dump), 1);
+  EXPECT_EQ(dump, "");
+  EXPECT_EQ(exprFileContext(nullptr, 0, 6, 16, dump), 1);
+  EXPECT_EQ(dump, "");
+  EXPECT_EQ(exprFileContext(dir_.string().c_str(), 0, 6, 16, dump), 1);
+  EXPECT_EQ(dump, "");
+}
+
+}  // namespace
