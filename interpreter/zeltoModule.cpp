@@ -1,6 +1,7 @@
 #include "zeltoModule.h"
 
 #include "Cache.h"
+#include "exprFileContext.h"
 #include "lxRule.h"
 #include "messageStream.h"
 #include "zeltoApplyStatement.h"
@@ -96,21 +97,6 @@ std::int32_t passCount(const std::string& text) {
   return static_cast<std::int32_t>(value);
 }
 
-// Line feeds, tabs and carriage returns of a dump written as "\n", "\t" and
-// "\r", so the dump stays on one line.
-textString escapedContext(const char* context) {
-  std::string out;
-  for (const char* c = context; *c; ++c) {
-    switch (*c) {
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\r': out += "\\r"; break;
-      default: out += *c; break;
-    }
-  }
-  return textString(out.c_str());
-}
-
 }  // namespace
 
 zeltoModule::zeltoModule()
@@ -165,10 +151,10 @@ int zeltoModule::parseModuleFile(const textString& fileName) {
   m_lineOffset = 0;
   m_line = 1;
 
-  char context[contextBefore + contextAfter + 1] = {0};
+  // The report reads the text around the stop from the file itself.
   int stop = 0;
   const char* name = fileName.text() ? fileName.text() : "";
-  if (parseFile(name, contextBefore, contextAfter, context, &stop)) return 1;
+  if (parseFile(name, 0, 0, nullptr, &stop)) return 1;
 
   // Whatever a stopped parse left open is not part of any unit.
   closeBranches(m_ifStack);
@@ -180,18 +166,11 @@ int zeltoModule::parseModuleFile(const textString& fileName) {
     *zeltoMessages << "Module '" << fileName << "' contains errors!!!" << '\n';
     return 0;
   }
-  // The source is closed after the parse: count the lines up to the stop
-  // position on a fresh reading (a file that does not open is line 1).
-  int line = 1;
-  Cache* source = getSource();
-  if (source->open(name)) {
-    source->setPosition(stop);
-    line = source->lineOf();
-    source->close();
-  }
+  std::string dump;
+  const int line = exprFileContext(name, stop, contextBefore, contextAfter, dump);
   *zeltoMessages << "Module '" << fileName << "' contains errors near position "
                  << stop << " in line " << line << '\n';
-  *zeltoMessages << "Dump '" << escapedContext(context) << "' !!!" << '\n';
+  *zeltoMessages << "Dump '" << dump.c_str() << "' !!!" << '\n';
   return 0;
 }
 

@@ -348,6 +348,9 @@ TEST_F(moduleTest, SyntaxErrorsShowPositionLineAndContext) {
        " call applyonce inc te"},
       {head + "body : apply 3 if (no) then apply once inc end terminal : end end.", "if",
        "ply 3 if (no) then app"},
+      // A zero byte reads like the end of the text; the dump goes on past it.
+      {std::string("module zero\0graph class : Fake", 30), std::string(1, '\0'),
+       "e zero\\0graph class : F"},
   };
   for (const syntaxCase& c : cases) {
     zeltoGlobalEnvironment.clear();
