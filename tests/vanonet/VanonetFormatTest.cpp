@@ -335,14 +335,8 @@ TEST_F(VanonetFormat, ASaveCutShortLeavesTheEarlierFile) {
   ASSERT_EQ(chmod(plain.c_str(), 0640), 0);
   for (const std::string& file : {plain, path("link.graph")}) {
     SCOPED_TRACE(file);
-    const int saved = inChild([&g, &file] {
-      std::signal(SIGXFSZ, SIG_IGN);
-      struct rlimit limit;
-      if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-      limit.rlim_cur = 4096;
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-      return g.save(textString(file.c_str()));
-    });
+    const int saved =
+        inChildWithFileSizeLimit(4096, [&g, &file] { return g.save(textString(file.c_str())); });
     EXPECT_EQ(saved, 0);
   }
   EXPECT_EQ(read(plain), "earlier plain");

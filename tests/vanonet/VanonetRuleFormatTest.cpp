@@ -4,11 +4,9 @@
 #include "VanonetRuleTestSupport.h"
 
 #include <cmath>
-#include <csignal>
 #include <functional>
 #include <limits>
 #include <memory>
-#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace {
@@ -563,14 +561,8 @@ TEST_F(VanonetRuleFormat, ASaveCutShortLeavesTheEarlierFile) {
   for (int i = 0; i < 500; ++i)
     rule.leftGraph()->addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
   const std::string file = write("kept.rule", "earlier");
-  const int saved = inChild([&rule, &file] {
-    std::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit;
-    if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    limit.rlim_cur = 4096;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
-    return rule.save(textString(file.c_str()));
-  });
+  const int saved = inChildWithFileSizeLimit(
+      4096, [&rule, &file] { return rule.save(textString(file.c_str())); });
   EXPECT_EQ(saved, 0);
   EXPECT_EQ(read(file), "earlier");
   EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"in.rule", "kept.rule"}));

@@ -11,12 +11,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -76,6 +78,19 @@ class temporaryFilesTest : public ::testing::Test {
     int status = 0;
     if (pid < 0 || waitpid(pid, &status, 0) != pid) return -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // inChild with a file size limit of the given number of bytes in the
+  // child: a write past it fails (the signal it would raise is ignored).
+  static int inChildWithFileSizeLimit(rlim_t bytes, const std::function<int()>& step) {
+    return inChild([bytes, &step] {
+      std::signal(SIGXFSZ, SIG_IGN);
+      struct rlimit limit;
+      if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      limit.rlim_cur = bytes;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      return step();
+    });
   }
 
   std::vector<std::string>& messages() { return zeltoTestMessages.lines; }
