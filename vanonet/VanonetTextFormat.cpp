@@ -341,6 +341,8 @@ bool writeTextFile(const textString& fileName, const std::string& text) {
     return followDanglingLinks(path) && replaceFile(path, text, nullptr);
   }
   if (!S_ISREG(info.st_mode)) return writeInPlace(name, text);
+  // A file that may not be written is not replaced either.
+  if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return false;
   // The file that the name reaches through its links is replaced, so a
   // link stays.
   char* real = ::realpath(name, nullptr);

@@ -90,8 +90,9 @@ bool appendElementLines(std::string& out, lxElement& element,
 // file (after following symbolic links) is a regular file or does not exist
 // yet, the text goes to a new file beside it that then replaces it, with
 // the earlier file's permission bits, so that the file is either written
-// whole or left as it was; a link stays a link to the replaced file. Any
-// other file (a device, a pipe, a terminal) is written directly.
+// whole or left as it was; a link stays a link to the replaced file. A
+// file that the process may not write is left as it is (false). Any other
+// file (a device, a pipe, a terminal) is written directly.
 bool writeTextFile(const textString& fileName, const std::string& text);
 
 // The two report lines of a file that could not be read: the position where

@@ -350,25 +350,34 @@ TEST_F(VanonetFormat, ASaveCutShortLeavesTheEarlierFile) {
   EXPECT_EQ(entries(path("real")), std::vector<std::string>{"target.graph"});
 }
 
-// A directory where no file can be made: the file in it, which could be
-// written, is left as it was, since it can only be replaced whole.
-TEST_F(VanonetFormat, ASaveInAReadOnlyDirectoryLeavesTheFile) {
+// A file that the user may not write, or that lies in a directory where the
+// user may make no file, is left as it was (the file could be written, but
+// only replaced whole).
+TEST_F(VanonetFormat, ASaveTheUserMayNotMakeLeavesTheFile) {
   Vanonet g;
   g.addVertex();
-  ASSERT_EQ(mkdir(path("locked").c_str(), 0755), 0);
-  const std::string file = write("locked/g.graph", "earlier");
-  ASSERT_EQ(chmod(file.c_str(), 0666), 0);
   ASSERT_EQ(chmod(m_dir.c_str(), 0755), 0);
-  ASSERT_EQ(chmod(path("locked").c_str(), 0555), 0);
-  // The superuser writes in any directory: the save runs as another user.
-  const int saved = inChild([&g, &file] {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
-    return g.save(textString(file.c_str()));
-  });
-  ASSERT_EQ(chmod(path("locked").c_str(), 0755), 0);
-  EXPECT_EQ(saved, 0);
-  EXPECT_EQ(read(file), "earlier");
-  EXPECT_EQ(entries(path("locked")), std::vector<std::string>{"g.graph"});
+  struct Case {
+    const char* directory;
+    mode_t directoryMode;
+    mode_t fileMode;
+  };
+  for (const Case& c : {Case{"locked", 0555, 0666}, Case{"open", 0777, 0444}}) {
+    SCOPED_TRACE(c.directory);
+    ASSERT_EQ(mkdir(path(c.directory).c_str(), 0755), 0);
+    const std::string file = write(std::string(c.directory) + "/g.graph", "earlier");
+    ASSERT_EQ(chmod(file.c_str(), c.fileMode), 0);
+    ASSERT_EQ(chmod(path(c.directory).c_str(), c.directoryMode), 0);
+    // The superuser may write anything: the save runs as another user.
+    const int saved = inChild([&g, &file] {
+      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
+      return g.save(textString(file.c_str()));
+    });
+    ASSERT_EQ(chmod(path(c.directory).c_str(), 0755), 0);
+    EXPECT_EQ(saved, 0);
+    EXPECT_EQ(read(file), "earlier");
+    EXPECT_EQ(entries(path(c.directory)), std::vector<std::string>{"g.graph"});
+  }
 }
 
 // A save replaces the file whole: it keeps the earlier file's permission
