@@ -1,6 +1,9 @@
 // Load, save and clone of generated directed graphs: n vertices and 3n edges,
 // each with a label and two attributes. Reports MB/s of the graph file both
 // ways; the complexity fit over n = 10,000 to 100,000 shows the growth.
+// The Plain benchmarks do the same for a graph with short labels and no
+// attributes, the shape of bench/load-save, which times the same load and
+// save through the console program.
 
 #include "Vanonet.h"
 
@@ -49,6 +52,28 @@ std::unique_ptr<Vanonet> makeGraph(int n) {
     e->setLabel(textString("arc"));
     e->addAttribute(new lxRealAttribute(textString("weight"), (i % 1000) / 8.0));
     e->addAttribute(new lxStringAttribute(textString("kind"), textString("normal")));
+  }
+  return g;
+}
+
+// n vertices and 3n edges with labels of one or two letters and no
+// attributes; the edge ends follow the same sequence as bench/load-save.
+std::unique_ptr<Vanonet> makePlainGraph(int n) {
+  static const char* const labels[] = {"a", "b", "c", "d", "ab", "cd", "ef"};
+  auto g = std::make_unique<Vanonet>();
+  std::vector<VanonetVertex*> v;
+  v.reserve(static_cast<std::size_t>(n));
+  for (int i = 1; i <= n; ++i) {
+    VanonetVertex* x = g->addVertex();
+    x->setLabel(textString(labels[i % 7]));
+    v.push_back(x);
+  }
+  unsigned long long state = 12345;
+  for (int i = 0; i < 3 * n; ++i) {
+    state = (state * 1103515245ull + 12345ull) % 2147483648ull;
+    VanonetEdge* e = g->addEdge(v[static_cast<std::size_t>(i % n)],
+                                v[static_cast<std::size_t>((state / 256) % static_cast<unsigned>(n))]);
+    e->setLabel(textString(labels[i % 5]));
   }
   return g;
 }
@@ -107,6 +132,41 @@ void BM_Load(benchmark::State& state) {
   timeLoads(state, file);
   state.SetComplexityN(n);
   std::remove(file.c_str());
+}
+
+void BM_SavePlain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto g = makePlainGraph(n);
+  const std::string file = fileFor(n) + "p";
+  for (auto _ : state)
+    if (!g->save(textString(file.c_str()))) state.SkipWithError("save failed");
+  state.SetBytesProcessed(state.iterations() * fileSize(file));
+  std::remove(file.c_str());
+}
+
+void BM_LoadPlain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = fileFor(n) + "p";
+  makePlainGraph(n)->save(textString(file.c_str()));
+  timeLoads(state, file);
+  std::remove(file.c_str());
+}
+
+// What the console program does with the graph besides running the unit:
+// load, save and destroy. Bytes are those of the file, counted once.
+void BM_LoadSaveDestroyPlain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const std::string file = fileFor(n) + "p";
+  const std::string copy = file + "2";
+  makePlainGraph(n)->save(textString(file.c_str()));
+  for (auto _ : state) {
+    auto g = std::make_unique<Vanonet>();
+    if (!g->load(textString(file.c_str())) || !g->save(textString(copy.c_str())))
+      state.SkipWithError("load or save failed");
+  }
+  state.SetBytesProcessed(state.iterations() * fileSize(file));
+  std::remove(file.c_str());
+  std::remove(copy.c_str());
 }
 
 void BM_Clone(benchmark::State& state) {
@@ -192,6 +252,9 @@ void sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_Clone)->Apply(sizes);
+BENCHMARK(BM_SavePlain)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadPlain)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSaveDestroyPlain)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build)->Apply(sizes);
 BENCHMARK(BM_RemoveAll)->Apply(sizes);
 BENCHMARK(BM_LoadWideVertex)->Apply(sizes);
