@@ -25,7 +25,11 @@
 #include <cstdint>
 #include <memory>
 #include <new>
+#include <type_traits>
 
+// The list's copy of a value lives in the same allocation as its node, just
+// behind it, so element always points there: a node is never given another
+// node's element.
 template <class T>
 struct lxListNode {
   T* element;             // the list's own copy of the value
@@ -70,8 +74,7 @@ class lxList {
     Node* n = m_head;
     while (n) {
       Node* following = n->next;
-      delete n->element;
-      delete n;
+      destroyNode(n);
       n = following;
     }
     m_head = m_tail = m_cursor = nullptr;
@@ -304,25 +307,37 @@ class lxList {
     m_half = c >> 1;
   }
 
+  // A node and the copy of its value in one allocation: one call to the
+  // allocator per element instead of two.
+  struct NodeBlock {
+    Node node;
+    alignas(T) unsigned char value[sizeof(T)];
+  };
+  // The node is the block's first member, so a node's address is its
+  // block's, which destroyNode frees.
+  static_assert(std::is_standard_layout<NodeBlock>::value,
+                "a node lies at the start of its block");
+
   // A node holding a copy of x, or null when memory cannot be had.
   static Node* makeNode(const T& x) {
-    Node* n = new (std::nothrow) Node{nullptr, nullptr, nullptr};
-    if (!n) return nullptr;
+    NodeBlock* block = static_cast<NodeBlock*>(
+        ::operator new(sizeof(NodeBlock), std::nothrow));
+    if (!block) return nullptr;
     try {
-      n->element = new T(x);
+      T* element = ::new (static_cast<void*>(block->value)) T(x);
+      return ::new (static_cast<void*>(&block->node)) Node{element, nullptr, nullptr};
     } catch (const std::bad_alloc&) {
-      delete n;
+      ::operator delete(block);
       return nullptr;
     } catch (...) {
-      delete n;
+      ::operator delete(block);
       throw;
     }
-    return n;
   }
 
   static void destroyNode(Node* n) {
-    delete n->element;
-    delete n;
+    n->element->~T();
+    ::operator delete(static_cast<void*>(n));
   }
 
   void appendAllOf(const lxList& other) {
