@@ -109,7 +109,16 @@ class VanonetVertex::OutEdgeIndex {
   VanonetIndex<EdgeNode*> m_after;
 };
 
-VanonetVertex::VanonetVertex() : lxVertex(textString("VanonetVertex")) {}
+namespace {
+
+lxTypeName vertexTypeName() {
+  static const lxTypeName name = lxInternTypeName(textString("VanonetVertex"));
+  return name;
+}
+
+}  // namespace
+
+VanonetVertex::VanonetVertex() : lxVertex(vertexTypeName()) {}
 
 VanonetVertex::~VanonetVertex() = default;
 
