@@ -61,23 +61,47 @@ Vanonet::~Vanonet() { clear(); }
 // ---------------------------------------------------------------------------
 // Index of the list entries
 
+namespace {
+
+// Enters every element of the list with its node; the list's cursor is left
+// where it was.
+template <class T>
+void indexList(lxList<T>& list, VanonetIndex<lxListNode<T>*>& index) {
+  index.clear();
+  index.reserve(static_cast<std::size_t>(list.count()));
+  lxListNode<T>* saved = list.getCursor();
+  for (T* x = list.first(); x; x = list.next()) index.insert(*x, list.getCursor());
+  list.setCursor(saved);
+}
+
+}  // namespace
+
+// The indexes are made from the lists when they are first needed and kept
+// up to date from then on, so a graph that is only read, walked and written
+// (or cloned) never builds them. Building one changes no visible state: the
+// list's cursor is restored.
+void Vanonet::indexVertices() const {
+  if (m_verticesIndexed) return;
+  indexList<VanonetVertex*>(const_cast<VanonetVertexList&>(m_vertices), m_vertexIndex);
+  m_verticesIndexed = true;
+}
+
+void Vanonet::indexEdges() const {
+  if (m_edgesIndexed) return;
+  indexList(const_cast<lxList<VanonetEdge*>&>(m_edges), m_edgeIndex);
+  m_edgesIndexed = true;
+}
+
 void Vanonet::rebuildIndex() {
   m_orderStale = true;
-  m_vertexIndex.clear();
-  m_edgeIndex.clear();
-  m_vertexIndex.reserve(static_cast<std::size_t>(m_vertices.count()));
-  m_edgeIndex.reserve(static_cast<std::size_t>(m_edges.count()));
-  VertexNode* savedVertex = m_vertices.getCursor();
-  for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
-    m_vertexIndex.insert(*v, m_vertices.getCursor());
-  m_vertices.setCursor(savedVertex);
-  EdgeNode* savedEdge = m_edges.getCursor();
-  for (VanonetEdge** e = m_edges.first(); e; e = m_edges.next())
-    m_edgeIndex.insert(*e, m_edges.getCursor());
-  m_edges.setCursor(savedEdge);
+  m_verticesIndexed = false;
+  m_edgesIndexed = false;
+  indexVertices();
+  indexEdges();
 }
 
 Vanonet::VertexNode* Vanonet::vertexNode(const VanonetVertex* v) {
+  indexVertices();
   VertexNode** node = m_vertexIndex.find(v);
   if (node == nullptr) return nullptr;
   if (*(*node)->element == v) return *node;
@@ -88,6 +112,7 @@ Vanonet::VertexNode* Vanonet::vertexNode(const VanonetVertex* v) {
 }
 
 Vanonet::EdgeNode* Vanonet::edgeNode(const VanonetEdge* e) {
+  indexEdges();
   EdgeNode** node = m_edgeIndex.find(e);
   if (node == nullptr) return nullptr;
   if (*(*node)->element == e) return *node;
@@ -124,16 +149,21 @@ void removeNode(lxList<T>& list, lxListNode<T>* node) {
 // Vertices and edges
 
 VanonetVertex* Vanonet::addVertex() {
+  // A new vertex cannot be here yet.
   auto v = std::make_unique<VanonetVertex>();
-  if (!insertVertex(v.get())) return nullptr;
+  if (!appendVertex(v.get())) return nullptr;
   return v.release();
 }
 
 int Vanonet::insertVertex(VanonetVertex* v) {
-  if (v == nullptr || m_vertexIndex.contains(v)) return 0;
+  if (v == nullptr || containsVertex(v)) return 0;
+  return appendVertex(v);
+}
+
+int Vanonet::appendVertex(VanonetVertex* v) {
   VertexNode* node = appendNode(m_vertices, v);
   if (node == nullptr) return 0;
-  m_vertexIndex.insert(v, node);
+  if (m_verticesIndexed) m_vertexIndex.insert(v, node);
   try {
     v->m_orderIndex = static_cast<std::int32_t>(m_vertexOrder.size());
     m_vertexOrder.push_back(orderEntry{node, v});
@@ -168,7 +198,7 @@ VanonetEdge* Vanonet::attachEdge(VanonetVertex* s, VanonetVertex* t) {
   auto e = std::make_unique<VanonetEdge>(s, t);
   EdgeNode* node = appendNode(m_edges, e.get());
   if (node == nullptr) return nullptr;
-  m_edgeIndex.insert(e.get(), node);
+  if (m_edgesIndexed) m_edgeIndex.insert(e.get(), node);
   s->addOutEdge(e.get());
   t->addInEdge(e.get());
   return e.release();
@@ -246,10 +276,12 @@ VanonetEdge* Vanonet::findEdgeByAttribute(const lxAttribute* a) {
 }
 
 int Vanonet::containsVertex(const VanonetVertex* v) const {
+  indexVertices();
   return m_vertexIndex.contains(v) ? 1 : 0;
 }
 
 int Vanonet::containsEdge(const VanonetEdge* e) const {
+  indexEdges();
   return m_edgeIndex.contains(e) ? 1 : 0;
 }
 
@@ -262,8 +294,6 @@ lxGraph* Vanonet::clone() {
   // it is stored in the elements.
   VanonetIndex<VanonetVertex*> copies;
   copies.reserve(static_cast<std::size_t>(m_vertices.count()));
-  copy->m_vertexIndex.reserve(static_cast<std::size_t>(m_vertices.count()));
-  copy->m_edgeIndex.reserve(static_cast<std::size_t>(m_edges.count()));
 
   const textString hiddenId("__ID__");
   for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next()) {
@@ -299,6 +329,8 @@ void Vanonet::clear() {
   m_orderGaps = 0;
   m_orderStale = false;
   m_vertices.forgetReordering();
+  m_verticesIndexed = false;
+  m_edgesIndexed = false;
 }
 
 int Vanonet::isEmpty() {

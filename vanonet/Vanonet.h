@@ -63,7 +63,7 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
 //
 // The graph keeps an index from each of its vertices and edges to its entry
 // in the vertex or edge list, so membership tests, edge removal and vertex
-// deletion do not walk the lists. The lists may be walked freely with their
+// deletion do not walk the lists. Each index is made on its first use. The lists may be walked freely with their
 // cursors and the vertex list may be sorted and shuffled in place (lxList
 // keeps its nodes); elements are added and removed only through the
 // operations below. Code that rebuilds the vertex list in another way calls
@@ -210,6 +210,11 @@ class Vanonet : public exprParser, public lxGraph {
 
   // addEdge for ends known to be vertices of this graph.
   VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);
+  // insertVertex for a vertex known not to be here.
+  int appendVertex(VanonetVertex* v);
+  // Build the index of the vertex (edge) list unless it is up to date.
+  void indexVertices() const;
+  void indexEdges() const;
 
   // The first vertex read with the given number, or null; enters v as that
   // vertex when there is none yet (v may be null for a lookup only).
@@ -228,9 +233,11 @@ class Vanonet : public exprParser, public lxGraph {
   VanonetVertexList m_vertices;
   lxList<VanonetEdge*> m_edges;
 
-  // Index of the list entries.
-  VanonetIndex<VertexNode*> m_vertexIndex;
-  VanonetIndex<EdgeNode*> m_edgeIndex;
+  // Index of the list entries, each valid while its flag is set.
+  mutable VanonetIndex<VertexNode*> m_vertexIndex;
+  mutable VanonetIndex<EdgeNode*> m_edgeIndex;
+  mutable bool m_verticesIndexed = false;
+  mutable bool m_edgesIndexed = false;
 
   // The record of the vertex order, the number of emptied entries in it and
   // whether a change that bypassed it left it out of date; the working

@@ -130,6 +130,36 @@ TEST(VanonetGraph, InsertVertexOnlyOnce) {
   EXPECT_EQ(g.containsVertex(v), 1);
 }
 
+// A copy is made without looking anything up; its elements, those added
+// before the first lookup and those added after it, are all members and
+// can be removed.
+TEST(VanonetGraph, MembershipOfElementsAddedBeforeAndAfterTheFirstLookup) {
+  Vanonet g;
+  VanonetVertex* a = g.addVertex();
+  VanonetVertex* b = g.addVertex();
+  g.addEdge(a, b);
+  g.addEdge(b, a);
+  std::unique_ptr<Vanonet> copy(static_cast<Vanonet*>(g.clone()));
+  ASSERT_NE(copy, nullptr);
+  std::vector<VanonetVertex*> vertices = listOf(copy->vertices());
+  std::vector<VanonetEdge*> edges = listOf(copy->edges());
+  VanonetVertex* late = copy->addVertex();
+  for (VanonetVertex* v : vertices) EXPECT_EQ(copy->containsVertex(v), 1);
+  for (VanonetEdge* e : edges) EXPECT_EQ(copy->containsEdge(e), 1);
+  EXPECT_EQ(copy->containsVertex(a), 0);
+  EXPECT_EQ(copy->insertVertex(vertices[0]), 0);
+  VanonetEdge* lateEdge = copy->addEdge(late, vertices[0]);
+  ASSERT_NE(lateEdge, nullptr);
+  EXPECT_EQ(copy->containsVertex(late), 1);
+  EXPECT_EQ(copy->containsEdge(lateEdge), 1);
+  EXPECT_EQ(copy->removeEdge(edges[0]), 1);
+  EXPECT_EQ(copy->containsEdge(edges[0]), 0);
+  EXPECT_EQ(copy->removeEdge(edges[1]), 1);
+  EXPECT_EQ(copy->deleteVertex(vertices[1]), 1);
+  EXPECT_EQ(listOf(copy->vertices()), (std::vector<VanonetVertex*>{vertices[0], late}));
+  EXPECT_EQ(listOf(copy->edges()), std::vector<VanonetEdge*>{lateEdge});
+}
+
 TEST(VanonetGraph, ElementsOfOtherGraphsAreNotRemoved) {
   Vanonet g, other;
   VanonetVertex* v = other.addVertex();
