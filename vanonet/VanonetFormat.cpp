@@ -245,9 +245,11 @@ int Vanonet::save(const textString& fileName) {
   // it reads back (a label or name that is no identifier of the format, a
   // string that would end early, a real with no plain form) leaves the file
   // as it was.
+  // Room for a graph of short labels and few attributes, so that the text
+  // is not copied while it grows (room that is not written is not touched).
   std::string out;
   out.reserve(64 + 48 * static_cast<std::size_t>(m_vertices.count()) +
-              32 * static_cast<std::size_t>(m_edges.count()));
+              48 * static_cast<std::size_t>(m_edges.count()));
   out += "directed graph\n{\n";
 
   // The vertices are numbered by their positions, counted from 1.
