@@ -45,6 +45,10 @@ int Cache::open(const char* fileName) {
   if (fileName == nullptr) return 0;
   std::FILE* file = std::fopen(fileName, "rb");
   if (file == nullptr) return 0;
+  // The window is refilled block after block while a file is read
+  // through: the C library reads ahead in large blocks, so most refills
+  // cost a copy and no system call.
+  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   m_file = file;
   ++m_generation;
   // The length: seek to the end, read the offset, seek back to the start.
@@ -110,7 +114,11 @@ char Cache::nextCharSlow() {
   }
   std::int32_t off = m_position - m_windowStart;
   if (off < 0 || off >= m_windowFill) {
-    if (std::fseek(m_file, m_position, SEEK_SET) != 0) {
+    // The block right after a full window is where the file stands already;
+    // any other offset is sought first.
+    const bool following = m_windowStart >= 0 && m_windowFill == m_windowSize &&
+                           m_position == m_windowStart + m_windowFill;
+    if (!following && std::fseek(m_file, m_position, SEEK_SET) != 0) {
       m_position = -1;
       return 0;
     }

@@ -142,6 +142,10 @@ TEST_F(CacheFile, ReadsAcrossWindowsAndBackWithSmallAndStandardWindows) {
     EXPECT_EQ(c.nextChar(), bytes[1030]);
     c.setPosition(3);
     EXPECT_EQ(c.nextChar(), bytes[3]);
+    // Reading on from there passes block after block without a gap.
+    std::string again;
+    for (char ch = c.nextChar(); ch != 0; ch = c.nextChar()) again.push_back(ch);
+    EXPECT_EQ(again, bytes.substr(4)) << "window " << size;
     std::string part;
     c.appendText(1020, 1040, part);
     EXPECT_EQ(part, bytes.substr(1020, 20));
