@@ -1,8 +1,5 @@
 #include "lxGraph.h"
 
-#include <mutex>
-#include <unordered_set>
-
 // ---------------------------------------------------------------- lxGraph
 
 lxGraph::lxGraph(const textString& className) : m_className(className) {}
@@ -43,21 +40,7 @@ int hasName(lxAttribute* const* attribute, const textString* name) {
 
 }  // namespace
 
-lxTypeName lxInternTypeName(const textString& name) {
-  // One table per deliverable, which lives as long as the deliverable's code
-  // (and so the virtual tables of the elements it makes). Destroying an
-  // element does not read its type name.
-  static std::mutex lock;
-  static std::unordered_set<std::string> names;
-  std::lock_guard<std::mutex> guard(lock);
-  const char* text = name.text();
-  return &*names.emplace(text != nullptr ? text : "").first;
-}
-
-lxElement::lxElement(const textString& typeName)
-    : m_typeName(lxInternTypeName(typeName)) {}
-
-lxElement::lxElement(lxTypeName typeName) : m_typeName(typeName) {}
+lxElement::lxElement(const textString& typeName) : m_typeName(typeName) {}
 
 lxElement::~lxElement() { removeAllAttributes(); }
 
@@ -115,15 +98,11 @@ void lxElement::replaceAttributes(lxList<lxAttribute*>& list) {
 
 lxVertex::lxVertex(const textString& typeName) : lxElement(typeName) {}
 
-lxVertex::lxVertex(lxTypeName typeName) : lxElement(typeName) {}
-
 lxVertex::~lxVertex() = default;
 
 int lxVertex::reserved() { return 0; }
 
 lxEdge::lxEdge(const textString& typeName) : lxElement(typeName) {}
-
-lxEdge::lxEdge(lxTypeName typeName) : lxElement(typeName) {}
 
 lxEdge::~lxEdge() = default;
 

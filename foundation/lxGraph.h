@@ -14,8 +14,6 @@
 #include "textString.h"
 
 #include <cstdint>
-#include <string>
-#include <utility>
 
 class eventListener;
 class lxMorphism;
@@ -81,11 +79,6 @@ class lxGraph {
   textString m_className;
 };
 
-// The name of an element class, entered once in a table of the deliverable,
-// so that an element keeps only a pointer to it instead of a copy of its own.
-using lxTypeName = const std::string*;
-lxTypeName lxInternTypeName(const textString& name);
-
 // An attributed element: a label (empty means unlabelled), the attributes in
 // insertion order with at most one per name, and the name of the element's
 // class. The element owns its attributes and deletes them through their
@@ -97,7 +90,6 @@ lxTypeName lxInternTypeName(const textString& name);
 class lxElement {
  public:
   explicit lxElement(const textString& typeName);
-  explicit lxElement(lxTypeName typeName);
   lxElement(const lxElement&) = delete;
   lxElement& operator=(const lxElement&) = delete;
   // Deletes every attribute.
@@ -106,8 +98,7 @@ class lxElement {
   textString getLabel() const { return m_label; }
   const textString& label() const { return m_label; }
   void setLabel(const textString& label) { m_label = label; }
-  void setLabel(textString&& label) { m_label = std::move(label); }
-  textString getType() const { return textString(m_typeName->c_str()); }
+  textString getType() const { return m_typeName; }
 
   // The attribute list itself, for iteration with its cursor.
   lxList<lxAttribute*>& attributes() { return m_attributes; }
@@ -133,14 +124,13 @@ class lxElement {
  private:
   textString m_label;
   lxList<lxAttribute*> m_attributes;
-  lxTypeName m_typeName;
+  textString m_typeName;
 };
 
 // The vertex base of every graph class; adds no data.
 class lxVertex : public lxElement {
  public:
   explicit lxVertex(const textString& typeName);
-  explicit lxVertex(lxTypeName typeName);
   ~lxVertex() override;
   // A spare per-element code kept in the virtual table; the base gives 0 and
   // the system neither overrides it nor relies on it.
@@ -151,7 +141,6 @@ class lxVertex : public lxElement {
 class lxEdge : public lxElement {
  public:
   explicit lxEdge(const textString& typeName);
-  explicit lxEdge(lxTypeName typeName);
   ~lxEdge() override;
   // A spare per-element code kept in the virtual table; the base gives 0 and
   // the system neither overrides it nor relies on it.

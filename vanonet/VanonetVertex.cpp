@@ -109,16 +109,7 @@ class VanonetVertex::OutEdgeIndex {
   VanonetIndex<EdgeNode*> m_after;
 };
 
-namespace {
-
-lxTypeName vertexTypeName() {
-  static const lxTypeName name = lxInternTypeName(textString("VanonetVertex"));
-  return name;
-}
-
-}  // namespace
-
-VanonetVertex::VanonetVertex() : lxVertex(vertexTypeName()) {}
+VanonetVertex::VanonetVertex() : lxVertex(textString("VanonetVertex")) {}
 
 VanonetVertex::~VanonetVertex() = default;
 

@@ -71,12 +71,6 @@ TEST(lxElement, ConstructionLabelAndType) {
   lxEdge e("VanonetEdge");
   EXPECT_EQ(e.reserved(), 0);
   EXPECT_TRUE(e.getType() == textString("VanonetEdge"));
-  // Elements share one copy of a type name; each still reads its own.
-  lxVertex other("VanonetVertex"), unnamed(""), bare("VanonetVertexX");
-  EXPECT_TRUE(other.getType() == textString("VanonetVertex"));
-  EXPECT_EQ(unnamed.getType().length(), 0);
-  EXPECT_EQ(unnamed.getType().text(), nullptr);
-  EXPECT_TRUE(bare.getType() == textString("VanonetVertexX"));
 }
 
 TEST(lxElement, AddFindAndRemoveAttributes) {
