@@ -193,12 +193,12 @@ lxRule* zeltoEnvironment::findGraphRule(const textString& name,
   return loadGraphRule(name, className);
 }
 
-std::string zeltoEnvironment::ruleIndexKey(const textString& className,
+std::string zeltoEnvironment::ruleIndexKey(const textString& ruleClass,
                                            const textString& ruleName) {
   // A string holds no zero character, so the zero between the two names
   // keeps every pair of names apart.
   std::string key;
-  if (className.length() > 0) key.append(className.text(), className.length());
+  if (ruleClass.length() > 0) key.append(ruleClass.text(), ruleClass.length());
   key.push_back('\0');
   if (ruleName.length() > 0) key.append(ruleName.text(), ruleName.length());
   return key;
@@ -226,7 +226,7 @@ lxRule* zeltoEnvironment::loadGraphRule(const textString& name,
   }
   if (!rule) return nullptr;
   m_rules.insertFront(rule);
-  m_ruleIndex[ruleIndexKey(className, rule->getName())] = rule;
+  m_ruleIndex[ruleIndexKey(rule->getType(), rule->getName())] = rule;
   m_modified = 1;
   return rule;
 }

@@ -79,15 +79,17 @@ public:
   zeltoUnit* findExportedUnit(const textString& name,
                               const textString& className);
 
-  // The rule loaded for the graph class className (the newest, when several
-  // were) whose rule name is the last component of the dotted name, else
-  // loadGraphRule. Rules are found by the class they were loaded for, not by
-  // the class name they carry: a handler may name its rules' class
-  // otherwise (the directed-graph class "Vanonet" makes rules of the class
-  // "VanonetRule"). So each rule file is read once, and every statement that
-  // names the rule shares the one rule object: applying a rule keeps nothing
-  // from one application to the next. A rule whose declared name is not the
-  // name it is looked up by is not found and is read again.
+  // The registered rule (the newest, when several match) whose own rule
+  // name is the last component of the dotted name and whose own class name
+  // is className, else loadGraphRule. The class compared is the one the rule
+  // carries, which a handler may name otherwise than its graph class: the
+  // directed-graph class "Vanonet" makes rules of the class "VanonetRule",
+  // so a lookup under "Vanonet" never finds one, and every statement that
+  // names a rule reads the file into a rule object of its own. That matters
+  // beyond the reading: the match reorders a rule's left-hand vertex list in
+  // place, so rule objects shared between statements would choose other
+  // occurrences. Likewise a rule whose declared name is not the name it is
+  // looked up by is read again at every lookup.
   lxRule* findGraphRule(const textString& name, const textString& className);
   // Reads the rule file (the dotted name as a path, "." and the value of
   // <className>EXTRULE) found along zeltoGraphRules through the handler's
@@ -129,15 +131,16 @@ private:
   void unregister(zeltoModule* module);
   // Deletes every module of the list and empties it.
   static void deleteModules(lxList<zeltoModule*>& modules);
-  // The key of a rule in m_ruleIndex.
-  static std::string ruleIndexKey(const textString& className,
+  // The key of a rule in m_ruleIndex: its own class name and rule name.
+  static std::string ruleIndexKey(const textString& ruleClass,
                                   const textString& ruleName);
 
   lxList<zeltoHandlerEntry> m_handlers;
   lxList<zeltoModule*> m_modules;
   lxList<lxRule*> m_rules;
-  // The rules of m_rules by graph class and rule name (ruleIndexKey), the
-  // newest of each.
+  // The rules of m_rules by their own class name and rule name
+  // (ruleIndexKey), the newest of each: a lookup costs the same however many
+  // rules were read.
   std::unordered_map<std::string, lxRule*> m_ruleIndex;
   int m_modified;
   // Modules whose parse failed after other modules had been parsed on their

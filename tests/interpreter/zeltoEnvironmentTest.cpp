@@ -201,44 +201,31 @@ TEST_F(environmentTest, FindsARuleOnceByTheLastPartOfItsNameAndItsClass) {
   EXPECT_EQ(lines(), none());
 }
 
-TEST_F(environmentTest, ARuleNamedOtherwiseIsReadAgainAtEveryLookup) {
+TEST_F(environmentTest, ARuleNamedOrTypedOtherwiseIsReadAgainAtEveryLookup) {
+  auto loads = [&] { return fake<int (*)()>("fakeRuleLoads")(); };
+  const int before = loads();
   write("alias.frule", "renamed Fake 1 10");
+  write("foreign.frule", "foreign Other 1 10");
   lxRule* first = zeltoGlobalEnvironment.findGraphRule("alias", "Fake");
   lxRule* second = zeltoGlobalEnvironment.findGraphRule("alias", "Fake");
   ASSERT_NE(first, nullptr);
   ASSERT_NE(second, nullptr);
   EXPECT_NE(first, second);
-  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 2);
-  // Its declared name finds the newest.
+  // A rule carrying another class name than the one it is looked up under,
+  // as the directed-graph class "Vanonet" makes rules of the class
+  // "VanonetRule": never found, so every lookup reads the file again.
+  lxRule* third = zeltoGlobalEnvironment.findGraphRule("foreign", "Fake");
+  lxRule* fourth = zeltoGlobalEnvironment.findGraphRule("foreign", "Fake");
+  ASSERT_NE(third, nullptr);
+  ASSERT_NE(fourth, nullptr);
+  EXPECT_NE(third, fourth);
+  EXPECT_EQ(text(third->getType()), "Other");
+  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 4);
+  EXPECT_EQ(loads(), before + 4);
+  // The rules are still found by what they carry, the newest first.
   EXPECT_EQ(zeltoGlobalEnvironment.findGraphRule("renamed", "Fake"), second);
-}
-
-// A handler may give its rules a class name of their own, as the
-// directed-graph class "Vanonet" gives "VanonetRule": the rule is found by
-// the class it was loaded for, and its file is read once.
-TEST_F(environmentTest, ARuleIsFoundByTheClassItWasLoadedFor) {
-  auto loads = [&] { return fake<int (*)()>("fakeRuleLoads")(); };
-  write("foreign.frule", "foreign FakeRule 1 10");
-  const int before = loads();
-  lxRule* foreign = zeltoGlobalEnvironment.findGraphRule("foreign", "Fake");
-  ASSERT_NE(foreign, nullptr);
-  EXPECT_EQ(text(foreign->getType()), "FakeRule");
-
-  // Not for another class, not even the one it names: that lookup reads
-  // the file through that class's handler, which cannot be bound.
-  setenv("FakeRuleEXTRULE", "frule", 1);
-  EXPECT_EQ(zeltoGlobalEnvironment.findGraphRule("foreign", "FakeRule"), nullptr);
-  unsetenv("FakeRuleEXTRULE");
-  EXPECT_EQ(lines(), expected("Could not open the graph class handler for 'FakeRule' !!!"));
-
-  // Once read, the file is not needed again.
-  std::filesystem::remove(dir + "/foreign.frule");
-  for (int lookup = 0; lookup < 3; ++lookup) {
-    EXPECT_EQ(zeltoGlobalEnvironment.findGraphRule("foreign", "Fake"), foreign);
-    EXPECT_EQ(zeltoGlobalEnvironment.findGraphRule("elsewhere.foreign", "Fake"), foreign);
-  }
-  EXPECT_EQ(loads(), before + 1);
-  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 1);
+  EXPECT_EQ(zeltoGlobalEnvironment.findGraphRule("elsewhere.foreign", "Other"), fourth);
+  EXPECT_EQ(loads(), before + 4);
 }
 
 TEST_F(environmentTest, RuleFilesAndTheirFailures) {

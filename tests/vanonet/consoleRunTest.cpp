@@ -5,6 +5,7 @@
 
 #include "graphClassTestSupport.h"
 #include "lxAttribute.h"
+#include "lxRule.h"
 #include "zeltoApplyStatement.h"
 #include "zeltoModule.h"
 #include "zeltoUnit.h"
@@ -386,10 +387,98 @@ std::vector<std::string> sortedContents(Vanonet& g) {
   return out;
 }
 
-// The two statements share the one rule, read once; each application binds
-// its own variables, tests its own condition and makes its own references,
-// so the terminal graph is what reading the rule for each statement gave.
-TEST_F(consoleRun, TwoStatementsNamingOneRuleShareItAndApplyItAsBefore) {
+// The labels of a graph's vertices in list order, joined by ",".
+std::string vertexOrder(lxGraph* g) {
+  std::string out;
+  Vanonet& v = *static_cast<Vanonet*>(g);
+  for (VanonetVertex** x = v.vertices().first(); x; x = v.vertices().next())
+    out += (out.empty() ? "" : ",") + str((*x)->label());
+  return out;
+}
+
+// Each statement that names a rule reads the rule file into a rule object
+// of its own. The match sorts a rule's left-hand vertices in place, so what
+// one statement's search leaves behind never steers another's.
+TEST_F(consoleRun, TwoStatementsNamingOneRuleReadItEach) {
+  // A left-hand side whose file order the degree sort changes: the
+  // isolated vertex a goes behind b and c.
+  write("r.vrule",
+        "directed graphrule r\n{\n"
+        "  left-hand side { vertex 1 { label a } vertex 2 { label b }"
+        " vertex 3 { label c } edge 1 : 2 -> 3 }\n"
+        "  interface { vertex 1 <-> 1 vertex 2 <-> 2 vertex 3 <-> 3"
+        " edge 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label a } vertex 2 { label b }"
+        " vertex 3 { label c } edge 1 : 2 -> 3 }\n}\n");
+  write("both.mod",
+        "module both\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : apply once r; apply once r\n  terminal :\nend\nend.\n");
+  zeltoModule* module = zeltoGlobalEnvironment.findModule("both");
+  ASSERT_NE(module, nullptr) << testing::PrintToString(messages());
+  auto* first = dynamic_cast<zeltoApplyStatement*>(module->findUnit("Main")->next());
+  ASSERT_NE(first, nullptr);
+  auto* second = dynamic_cast<zeltoApplyStatement*>(first->next());
+  ASSERT_NE(second, nullptr);
+  lxRule* one = first->entries()[0].rule;
+  lxRule* other = second->entries()[0].rule;
+  ASSERT_NE(one, nullptr);
+  EXPECT_NE(one, other);
+  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 2);
+  EXPECT_EQ(vertexOrder(one->leftSide()), "a,b,c");
+  EXPECT_EQ(vertexOrder(other->leftSide()), "a,b,c");
+
+  std::unique_ptr<Vanonet> host(makeGraph({"a", "b", "c"}, {{1, 2, ""}}));
+  ASSERT_EQ(host->applyRule(one, 1, nullptr), 0);
+  EXPECT_NE(vertexOrder(one->leftSide()), "a,b,c");
+  EXPECT_EQ(vertexOrder(other->leftSide()), "a,b,c");
+}
+
+// A statement applies the rule of the file it names, also when another
+// file declares a rule of the same name, or when the file it names
+// declares the name of another statement's target.
+TEST_F(consoleRun, EachApplyTargetAppliesItsOwnFile) {
+  // A rule that adds one vertex with the given label.
+  auto adding = [](const char* rule, const char* label) {
+    return std::string("directed graphrule ") + rule +
+           "\n{\n  left-hand side { }\n  interface { }\n"
+           "  right-hand side { vertex 1 { label " + label + " } }\n}\n";
+  };
+  std::filesystem::create_directory(path("lib"));
+  write("lib/r.vrule", adding("r", "fromlib"));
+  write("r.vrule", adding("r", "fromtop"));
+  write("foo.vrule", adding("bar", "fromfoo"));
+  write("bar.vrule", adding("bar", "frombar"));
+  write("empty.vn", "directed graph empty\n{\n}\n");
+  struct {
+    const char* body;
+    std::vector<std::string> labels;
+  } cases[] = {
+      {"apply once lib.r; apply once r", {"fromlib", "fromtop"}},
+      {"apply once foo; apply once bar", {"frombar", "fromfoo"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.body);
+    write("two.mod", std::string("module two\ngraph class : Vanonet\n"
+                                 "exports transformation unit Main\nrealized by\n"
+                                 "transformation unit Main\n  initial :\n  body : ") +
+                         c.body + "\n  terminal :\nend\nend.\n");
+    ASSERT_EQ(run("two.Main", "end.vn", "empty"), 1) << output;
+    EXPECT_FALSE(said("caugh't")) << output;
+    Vanonet end;
+    ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1);
+    std::vector<std::string> labels;
+    for (VanonetVertex** v = end.vertices().first(); v; v = end.vertices().next())
+      labels.push_back(str((*v)->label()));
+    std::sort(labels.begin(), labels.end());
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+// Two statements, in two units, name one rule; each application binds its
+// own variables, tests its own condition and makes its own references.
+TEST_F(consoleRun, TwoStatementsNamingOneRuleApplyItWithItsOwnBindings) {
   write("take.vrule", takeRule);
   write("twice.mod", twiceModule);
   // A source gives five tokens of weights 1 to 5 that feed the counter.
@@ -403,15 +492,6 @@ TEST_F(consoleRun, TwoStatementsNamingOneRuleShareItAndApplyItAsBefore) {
     edges += "  edge " + v + " -> 1 { label feeds }\n  edge 2 -> " + v + " { label gives }\n";
   }
   write("tokens.vn", vertices + edges + "}\n");
-
-  zeltoModule* module = zeltoGlobalEnvironment.findModule("twice");
-  ASSERT_NE(module, nullptr) << testing::PrintToString(messages());
-  auto* first = dynamic_cast<zeltoApplyStatement*>(module->findUnit("Main")->next());
-  auto* second = dynamic_cast<zeltoApplyStatement*>(module->findUnit("Rest")->next());
-  ASSERT_NE(first, nullptr);
-  ASSERT_NE(second, nullptr);
-  EXPECT_EQ(first->entries()[0].rule, second->entries()[0].rule);
-  EXPECT_EQ(zeltoGlobalEnvironment.rules().count(), 1);
 
   ASSERT_EQ(run("twice.Main", "end.vn", "tokens"), 1) << output;
   EXPECT_TRUE(said("READY 'Main'...")) << output;
