@@ -327,6 +327,59 @@ TEST_F(consoleRun, MessagesOfTheLibraryAreNotShown) {
   EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
 }
 
+// A module whose unit Main applies the rule of that name once.
+std::string applyOnceModule(const std::string& rule) {
+  return "module " + rule + "\ngraph class : Vanonet\n"
+         "exports transformation unit Main\nrealized by\n"
+         "transformation unit Main\n  initial :\n  body : apply once " + rule +
+         "\n  terminal :\nend\nend.\n";
+}
+
+// An expression that names a library that cannot be loaded does not
+// compile. In an application condition, which is compiled when the rule
+// file is read, the rule does not load, so neither does the module that
+// applies it. In an attribute expression, compiled when the rule is
+// applied, the application fails: the run stops with an execution error,
+// and the graph is saved as far as the rewrite had changed it.
+TEST_F(consoleRun, AnExpressionLibraryThatCannotBeLoaded) {
+  const std::string sides =
+      "  left-hand side { vertex 1 = x { label a } }\n"
+      "  interface { vertex 1 <-> 1 }\n";
+  write("guarded.vrule",
+        "directed graphrule guarded\n{\n" + sides +
+            "  right-hand side { vertex 1 { label b } }\n"
+            "  application condition = [$(noSuchLibrary.f)(x.label)]\n}\n");
+  write("computed.vrule",
+        "directed graphrule computed\n{\n" + sides +
+            "  right-hand side\n"
+            "  { vertex 1 { label b integer n = [$(noSuchLibrary.f)] } }\n}\n");
+  write("guarded.mod", applyOnceModule("guarded"));
+  write("computed.mod", applyOnceModule("computed"));
+
+  EXPECT_EQ(run("guarded.Main", "end.vn"), 0) << output;
+  EXPECT_TRUE(said("Unit or rule 'guarded' not found!!!\n"
+                   "Module '" + path("guarded.mod") + "' contains errors!!!\n"
+                   "Could not load program 'guarded.Main' failed!!!\n"))
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+
+  ASSERT_EQ(run("computed.Main", "end.vn"), 1) << output;
+  EXPECT_TRUE(said("RUNNING 'Main'...\n"
+                   "caugh't: Execution error: computed\n"
+                   "from class: zeltoEvalApply\n"
+                   "of transformation unit: Main\n"))
+      << output;
+  Vanonet end;
+  ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1);
+  std::vector<std::string> labels;
+  for (VanonetVertex** v = end.vertices().first(); v; v = end.vertices().next()) {
+    labels.push_back(str((*v)->label()));
+    EXPECT_EQ((*v)->findAttribute(textString("n")), nullptr);
+  }
+  std::sort(labels.begin(), labels.end());
+  EXPECT_EQ(labels, (std::vector<std::string>{"a", "b", "c"}));
+}
+
 // Consumes a token of weight above 1 that feeds the counter: the weight is
 // added to the count, and a vertex "spent" takes the token's place among its
 // other neighbours.
