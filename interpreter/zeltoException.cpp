@@ -9,6 +9,14 @@ zeltoRuntimeException::zeltoRuntimeException(const textString& className,
                                              zeltoUnit* unit)
     : zeltoException(className, message), m_unit(unit) {}
 
+zeltoNestingLimitReached::zeltoNestingLimitReached(const textString& className,
+                                                   const textString& reason,
+                                                   zeltoUnit* unit)
+    : zeltoRuntimeException(
+          className,
+          textString("Transformation units nested too deeply (") + reason + ")",
+          unit) {}
+
 zeltoInitialConditionViolated::zeltoInitialConditionViolated(zeltoUnit* unit)
     : zeltoException(textString(), textString()), m_unit(unit) {}
 

@@ -9,9 +9,10 @@ class zeltoUnit;
 // for the work (binding a handler, parsing a module, running a program,
 // evaluating a condition) catches them and turns them into message lines and
 // a null or 0 result. They are thrown by value and matched by type: a handler
-// for zeltoException also receives the three derived classes. None of them
-// has virtual operations, so the graph-class handler library and the console
-// program define the family identically.
+// for zeltoException also receives every derived class. None of them has
+// virtual operations, so the graph-class handler library and the console
+// program define the family identically, and an exception thrown by the code
+// of one is caught by type in the other.
 class zeltoException {
 public:
   // className names the routine or class that threw ("zeltoEvalApply",
@@ -41,6 +42,17 @@ public:
 
 private:
   zeltoUnit* m_unit;
+};
+
+// A limit of the interpreter's own was reached: units, or conditions that
+// run units, nested deeper than it allows. The message reads "Transformation
+// units nested too deeply (" reason ")". The limit is no part of the program,
+// so unlike a unit's own runtime error it is never turned into a false
+// condition: it ends the whole run.
+class zeltoNestingLimitReached : public zeltoRuntimeException {
+public:
+  zeltoNestingLimitReached(const textString& className,
+                           const textString& reason, zeltoUnit* unit);
 };
 
 // A unit's initial condition was false while no abort was requested. The

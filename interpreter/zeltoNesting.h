@@ -4,7 +4,8 @@
 // Units may apply themselves, directly, through other units or through
 // conditions that run a unit, so evaluation is a recursion as deep as the
 // program makes it. Each kind of nested evaluation keeps a count per thread
-// and refuses to go past its limit; every unit evaluation also checks that
+// and refuses to go past its limit with a zeltoNestingLimitReached, which
+// ends the whole run; every unit evaluation also checks that
 // the thread's stack has room left, which holds whatever counts the other
 // deliverables of the process keep, since they all run on the same stack.
 

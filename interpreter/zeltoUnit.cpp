@@ -5,8 +5,6 @@
 #include "zeltoGraphClassExpression.h"
 #include "zeltoNesting.h"
 
-#include <string>
-
 namespace {
 
 // The unit evaluations under way on this thread.
@@ -49,17 +47,14 @@ void zeltoUnit::evaluate(lxGraph* graph, zeltoUnit* unit,
                          eventListener* listener, int* abortFlag) {
   (void)unit;
   if (unitNesting >= zeltoMaxUnitNesting) {
-    throw zeltoRuntimeException(
+    throw zeltoNestingLimitReached(
         "zeltoEvalUnit",
-        ("Transformation units nested too deeply (more than " +
-         std::to_string(zeltoMaxUnitNesting) + " levels)")
-            .c_str(),
+        textString("more than ") + textString(zeltoMaxUnitNesting) + " levels",
         this);
   }
   if (zeltoStackExhausted()) {
-    throw zeltoRuntimeException(
-        "zeltoEvalUnit",
-        "Transformation units nested too deeply (the stack is used up)", this);
+    throw zeltoNestingLimitReached("zeltoEvalUnit", "the stack is used up",
+                                   this);
   }
   const zeltoNestingLevel level(unitNesting);
   traceDebugInfo("UNIT", listener);

@@ -7,7 +7,9 @@ class zeltoGraphClassExpression;
 
 // The most unit evaluations that may be nested on one thread (counted by the
 // code of each deliverable apart). No sensible program comes near it; a unit
-// that applies itself without end reaches it and ends with a runtime error.
+// that applies itself without end reaches it, and the run ends with a
+// runtime error, whether the limit is met in the program's units or in a
+// unit that a condition runs.
 inline constexpr int zeltoMaxUnitNesting = 10000;
 
 // A transformation unit: an optional initial condition, a body (the chain
@@ -39,8 +41,8 @@ public:
   // zeltoTerminalConditionViolated, unless the abort flag is set, which
   // ends the unit quietly. The unit argument is not used. An evaluation
   // nested deeper than zeltoMaxUnitNesting, or one that finds the thread's
-  // stack nearly used up, throws a zeltoRuntimeException ("zeltoEvalUnit")
-  // carrying this unit before it does anything.
+  // stack nearly used up, throws a zeltoNestingLimitReached
+  // ("zeltoEvalUnit") carrying this unit before it does anything.
   void evaluate(lxGraph* graph, zeltoUnit* unit, eventListener* listener,
                 int* abortFlag) override;
 

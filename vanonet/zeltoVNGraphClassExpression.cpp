@@ -11,8 +11,6 @@
 #include "zeltoNesting.h"
 #include "zeltoUnit.h"
 
-#include <string>
-
 // The condition language. The grammar never reaches REDUCED and reads
 // neither numbers nor strings; they stay as the language has them.
 const char* const zeltoVNConditionGrammar =
@@ -301,21 +299,19 @@ int zeltoVNGraphClassExpression::evaluateUnit(Vanonet* graph, int* abortFlag) {
   const long elements =
       static_cast<long>(graph->vertexCount()) + graph->edgeCount();
   if (unitConditionNesting >= maxNestedUnitConditions) {
-    throw zeltoRuntimeException(
+    throw zeltoNestingLimitReached(
         "zeltoVNGraphClassExpression",
-        ("Unit conditions nested too deeply (more than " +
-         std::to_string(maxNestedUnitConditions) + " levels)")
-            .c_str(),
+        textString("more than ") + textString(maxNestedUnitConditions) +
+            " levels of unit conditions",
         m_unit);
   }
   if (unitConditionNesting > 0 &&
       nestedCopyElements + elements > maxNestedCopyElements) {
-    throw zeltoRuntimeException(
+    throw zeltoNestingLimitReached(
         "zeltoVNGraphClassExpression",
-        ("Unit conditions nested too deeply (their copies of the graph would "
-         "hold more than " +
-         std::to_string(maxNestedCopyElements) + " vertices and edges)")
-            .c_str(),
+        textString("the copies of the graph in unit conditions would hold "
+                   "more than ") +
+            textString(maxNestedCopyElements) + " vertices and edges",
         m_unit);
   }
   graphGuard copy{graph->clone()};
@@ -324,6 +320,12 @@ int zeltoVNGraphClassExpression::evaluateUnit(Vanonet* graph, int* abortFlag) {
   const copiedElements held(elements);
   try {
     m_unit->evaluate(copy.graph, m_unit, nullptr, abortFlag);
+  } catch (const zeltoNestingLimitReached&) {
+    // A limit of the interpreter's, met at any depth of the run (also by a
+    // unit of the other deliverable, whose code threw it): the run did not
+    // fail, it could not be made, so the condition has no answer and the
+    // whole run ends.
+    throw;
   } catch (const zeltoRuntimeException&) {
     return 0;
   } catch (const zeltoInitialConditionViolated&) {

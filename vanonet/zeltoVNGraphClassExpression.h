@@ -69,8 +69,8 @@ public:
   // always makes its copy; a nested one makes its copy only when all copies
   // then held, its own included, have at most maxNestedCopyElements vertices
   // and edges. The condition that would go further throws a
-  // zeltoRuntimeException, so the condition that encloses it is false and
-  // the program goes on.
+  // zeltoNestingLimitReached, which every enclosing condition lets pass, so
+  // the whole run ends with that runtime error.
   static constexpr int maxNestedUnitConditions = 1000;
   static constexpr long maxNestedCopyElements = 250000;
 
@@ -106,8 +106,10 @@ public:
   // implemented so far!". A unit condition runs the unit on a copy of the
   // graph with no listener and the caller's abort flag; it holds when the
   // unit ends without a runtime error, a violated condition or an abort.
-  // Other exceptions of the run pass on. A unit condition nested beyond the
-  // limits above throws a zeltoRuntimeException carrying its unit.
+  // Other exceptions of the run pass on, and so does a
+  // zeltoNestingLimitReached: the limit, met anywhere in the run, is no
+  // failure of the unit. A unit condition nested beyond the limits above
+  // throws one itself, carrying its unit.
   int evaluate(lxGraph* graph, int* abortFlag) override;
 
   // What was compiled.

@@ -529,18 +529,50 @@ TEST_F(consoleProgramTest, RunsAProgramOnADirectedGraph) {
 #endif
 
 #ifdef ZELTO_TEST_VANONET_GC_DIR
-// A unit whose condition runs the unit itself nests through the handler's
-// conditions until they refuse to go deeper; the innermost condition is then
-// false, the levels above it hold, and R relabels its graph. A condition
-// that runs a unit of a module the handler reads itself (helpers.Endless,
-// which applies itself without end) is false once the handler's own units
-// nest too deeply, and S takes its else branch. Either way the program goes
-// on to its end and relabels the graph.
-TEST_F(consoleProgramTest, EndlessSelfTestingThroughAConditionEnds) {
+// A directed graph as the handler saves it: that many vertices, each holding
+// the same clauses (lines of their own, without indentation).
+std::string directedGraph(int vertices, const std::vector<std::string>& clauses) {
+  std::string text = "directed graph\n{\n\n";
+  for (int i = 1; i <= vertices; ++i) {
+    text += "\tvertex " + std::to_string(i) + " {\n";
+    for (const std::string& clause : clauses) text += "\t\t" + clause + "\n";
+    text += "\t}\n\n";
+  }
+  return text + "}\n";
+}
+
+// The limits on nesting belong to the interpreter, not to the program: met
+// inside a condition that runs a unit, they end the whole run as a runtime
+// error, like a limit met directly, instead of making the condition false.
+// Conditions still count a unit's own runtime error as false. The graph is
+// saved as the levels before the limit left it, and the status is 1.
+//
+// CondLoop and Down meet the limit of 10000 unit levels in a condition's
+// unit of the program (the console program's code throws, the handler's
+// condition lets it pass); they count on one vertex, so the condition's
+// copies stay small. Down ends as it should when the tokens run out before
+// the limit: its last condition is false because take finds nothing. R
+// tests itself through its own condition until the handler's conditions
+// refuse to nest deeper, by their number or by the size of their copies.
+// Endless and Broken belong to a module that only a condition names, so
+// they are read and run by the handler's own copy of the interpreter:
+// Endless meets the unit limit there, while Broken's runtime error is a
+// false condition and T takes its else branch.
+TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
   set("zeltoGraphClasses", ZELTO_TEST_VANONET_GC_DIR);
   set("VanonetEXTGRAPH", "vn");
   variables.push_back({"VanonetEXTRULE", "vrule"});
-  write("start.vn", "directed graph\n{\n\tvertex 1 { label a }\n}\n");
+  write("count.vrule",
+        "directed graphrule count\n{\n"
+        "  left-hand side { vertex 1 = x { label c } }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label c integer n = [x.n + 1] } }\n}\n");
+  write("take.vrule",
+        "directed graphrule take\n{\n"
+        "  left-hand side { vertex 1 = x { label t } }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label t integer n = [x.n - 1] } }\n"
+        "  application condition = [x.n > 0]\n}\n");
   write("relabel.vrule",
         "directed graphrule relabel\n{\n"
         "  left-hand side { vertex 1 { label a } }\n"
@@ -553,34 +585,96 @@ TEST_F(consoleProgramTest, EndlessSelfTestingThroughAConditionEnds) {
         "  right-hand side { vertex 1 { label a } }\n}\n");
   write("loop.mod",
         "module loop\ngraph class : Vanonet\n"
-        "exports transformation unit R;\n"
-        "        transformation unit S\nrealized by\n"
+        "exports transformation unit CondLoop;\n"
+        "        transformation unit Down;\n"
+        "        transformation unit R;\n"
+        "        transformation unit S;\n"
+        "        transformation unit T\nrealized by\n"
+        "transformation unit Always\n  initial :\n"
+        "  body : apply once count\n  terminal :\nend;\n"
+        "transformation unit CondLoop\n  initial :\n"
+        "  body : apply once count;\n"
+        "         if (Always) then apply once CondLoop end\n"
+        "  terminal :\nend;\n"
+        "transformation unit Has\n  initial :\n"
+        "  body : apply once take\n  terminal :\nend;\n"
+        "transformation unit Down\n  initial :\n"
+        "  body : if (Has) then apply once take; apply once Down end\n"
+        "  terminal :\nend;\n"
         "transformation unit R\n  initial :\n"
         "  body : if (R) then apply once relabel end\n  terminal :\nend;\n"
         "transformation unit S\n  initial :\n"
         "  body : if (helpers.Endless) then apply once keep\n"
+        "         else apply once relabel end\n  terminal :\nend;\n"
+        "transformation unit T\n  initial :\n"
+        "  body : if (helpers.Broken) then apply once keep\n"
         "         else apply once relabel end\n  terminal :\nend\n"
         "end.\n");
   write("helpers.mod",
         "module helpers\ngraph class : Vanonet\n"
-        "exports transformation unit Endless\nrealized by\n"
+        "exports transformation unit Endless;\n"
+        "        transformation unit Broken\nrealized by\n"
         "transformation unit Endless\n  initial :\n"
-        "  body : apply once keep; apply once Endless\n  terminal :\nend\n"
+        "  body : apply once Endless\n  terminal :\nend;\n"
+        "transformation unit Broken\n  initial :\n"
+        "  body : apply once take\n  terminal :\nend\n"
         "end.\n");
-  for (const char* unit : {"R", "S"}) {
-    SCOPED_TRACE(unit);
+  const std::vector<std::string> a = {"label a"};
+  const auto counter = [](int n) {
+    return std::vector<std::string>{"label c", "integer n = " + std::to_string(n)};
+  };
+  const auto tokens = [](int n) {
+    return std::vector<std::string>{"label t", "integer n = " + std::to_string(n)};
+  };
+  const auto limit = [](const std::string& reason, const std::string& from,
+                        const std::string& unit) {
+    return std::vector<std::string>{
+        "caugh't: Transformation units nested too deeply (" + reason + ")",
+        "from class: " + from, "of transformation unit: " + unit};
+  };
+  const auto ready = [](const std::string& unit) {
+    return std::vector<std::string>{"READY '" + unit + "'...<time> seconds."};
+  };
+  struct {
+    const char* unit;
+    std::string start;
+    std::vector<std::string> report;
+    std::string result;
+  } cases[] = {
+      {"CondLoop", directedGraph(1, counter(0)),
+       limit("more than 10000 levels", "zeltoEvalUnit", "Always"),
+       directedGraph(1, counter(10000))},
+      {"Down", directedGraph(1, tokens(10000)),
+       limit("more than 10000 levels", "zeltoEvalUnit", "Has"),
+       directedGraph(1, tokens(1))},
+      {"Down", directedGraph(1, tokens(3)), ready("Down"),
+       directedGraph(1, tokens(0))},
+      {"R", directedGraph(1, a),
+       limit("more than 1000 levels of unit conditions",
+             "zeltoVNGraphClassExpression", "R"),
+       directedGraph(1, a)},
+      {"R", directedGraph(1000, a),
+       limit("the copies of the graph in unit conditions would hold more "
+             "than 250000 vertices and edges",
+             "zeltoVNGraphClassExpression", "R"),
+       directedGraph(1000, a)},
+      {"S", directedGraph(1, a),
+       limit("more than 10000 levels", "zeltoEvalUnit", "Endless"),
+       directedGraph(1, a)},
+      {"T", directedGraph(1, a), ready("T"), directedGraph(1, {"label b"})},
+  };
+  int index = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE("case " + std::to_string(index++) + ": " + c.unit);
+    write("start.vn", c.start);
     std::filesystem::remove(dir + "/result");
-    const result r = run({"start", std::string("loop.") + unit, "result"});
+    const result r = run({"start", std::string("loop.") + c.unit, "result"});
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     expectLines(linesOf(r.out),
-                join(banner,
-                     {std::string("RUNNING '") + unit + "'...",
-                      std::string("READY '") + unit + "'...<time> seconds."},
-                     saved),
+                join(banner, {std::string("RUNNING '") + c.unit + "'..."},
+                     join(c.report, saved)),
                 r.out);
-    const std::string graph = readFile(dir + "/result");
-    EXPECT_EQ(graph.find("label a"), std::string::npos) << graph;
-    EXPECT_NE(graph.find("label b"), std::string::npos) << graph;
+    EXPECT_EQ(readFile(dir + "/result"), c.result);
     EXPECT_EQ(r.err, "");
   }
 }

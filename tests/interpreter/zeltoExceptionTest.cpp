@@ -58,6 +58,33 @@ TEST(zeltoException, CopyNamesTheSameUnitAndCopiesTheTexts) {
   EXPECT_NE(copy.message().text(), original.message().text());
 }
 
+// A limit reached is a runtime error with the reason in its message, caught
+// by a handler for runtime errors and by one of its own, which receives no
+// other runtime error.
+TEST(zeltoException, NestingLimitIsARuntimeErrorOfItsOwnClass) {
+  zeltoUnit unit("Main");
+  try {
+    throw zeltoNestingLimitReached("zeltoEvalUnit", "the stack is used up",
+                                   &unit);
+  } catch (const zeltoRuntimeException& e) {
+    EXPECT_EQ(str(e.className()), "zeltoEvalUnit");
+    EXPECT_EQ(str(e.message()),
+              "Transformation units nested too deeply (the stack is used up)");
+    EXPECT_EQ(e.unit(), &unit);
+  }
+  bool caughtByLimitHandler = false;
+  try {
+    try {
+      throw zeltoRuntimeException("zeltoEvalApply", "Execution error: r",
+                                  &unit);
+    } catch (const zeltoNestingLimitReached&) {
+      caughtByLimitHandler = true;
+    }
+  } catch (const zeltoRuntimeException&) {
+  }
+  EXPECT_FALSE(caughtByLimitHandler);
+}
+
 TEST(zeltoException, RuntimeExceptionMayCarryNoUnit) {
   zeltoRuntimeException e("zeltoVNGraphClassExpression",
                           "Only directed graph implemented so far!", nullptr);

@@ -218,9 +218,9 @@ void runOnStack(std::size_t bytes, const std::function<void()>& action) {
 
 // A unit that evaluates itself from its body nests until the interpreter
 // refuses the next level: past zeltoMaxUnitNesting levels, or earlier when
-// the thread's stack is nearly used up. Either way it is a runtime error
-// carrying the unit, thrown before the level does anything, and the levels
-// already under way unwind in order.
+// the thread's stack is nearly used up. Either way it is the runtime error
+// of a limit reached, carrying the unit, thrown before the level does
+// anything, and the levels already under way unwind in order.
 TEST(zeltoUnit, EndlessSelfApplicationIsARuntimeError) {
   struct {
     std::size_t stack;
@@ -254,7 +254,7 @@ TEST(zeltoUnit, EndlessSelfApplicationIsARuntimeError) {
         try {
           unit.evaluate(nullptr, &unit, nullptr, nullptr);
           failures.push_back("no exception");
-        } catch (const zeltoRuntimeException& e) {
+        } catch (const zeltoNestingLimitReached& e) {
           failures.push_back(str(e.className()) + ": " + str(e.message()));
           carried.push_back(e.unit());
         }

@@ -448,6 +448,7 @@ public:
     if (toThrow == 1) throw std::runtime_error("out of cheese");
     if (toThrow == 2) throw zeltoException("somewhere", "plain");
     if (toThrow == 3) throw zeltoRuntimeException("somewhere", "runtime", this);
+    if (toThrow == 4) throw zeltoNestingLimitReached("somewhere", "deep", this);
   }
   lxGraph* ranOn = nullptr;
   zeltoUnit* ranAs = nullptr;
@@ -465,8 +466,9 @@ public:
 
 // The unit runs on a copy of the graph, as its own unit, without a listener
 // and with the caller's abort flag; the copy is deleted on every way out
-// (the leak checker would see one that is not), and exceptions other than
-// the interpreter's three pass on.
+// (the leak checker would see one that is not). A runtime error or a
+// violated condition makes the condition false; a limit reached, and every
+// exception that is not the interpreter's, passes on.
 TEST_F(graphClassExpression, UnitRunsOnACopy) {
   recordingUnit unit;
   expression e;
@@ -488,6 +490,8 @@ TEST_F(graphClassExpression, UnitRunsOnACopy) {
   EXPECT_THROW(e.evaluate(g.get(), &abortFlag), zeltoException);
   unit.toThrow = 3;
   EXPECT_EQ(e.evaluate(g.get(), &abortFlag), 0);
+  unit.toThrow = 4;
+  EXPECT_THROW(e.evaluate(g.get(), &abortFlag), zeltoNestingLimitReached);
   EXPECT_EQ(g->vertexCount(), 2);
 
   // No copy, no run: the condition is false.
@@ -499,7 +503,7 @@ TEST_F(graphClassExpression, UnitRunsOnACopy) {
 }
 
 // A unit that evaluates its own condition again on the copy it runs on,
-// recording how deep that nests and what stopped it.
+// recording how deep that nests and what each level saw pass.
 class selfTestingUnit : public zeltoUnit {
 public:
   selfTestingUnit() : zeltoUnit("Again") {}
@@ -508,9 +512,9 @@ public:
     deepest = std::max(deepest, ++depth);
     try {
       condition->evaluate(graph, abortFlag);
-    } catch (const zeltoRuntimeException& e) {
+    } catch (const zeltoNestingLimitReached& e) {
       --depth;
-      stopped.push_back(str(e.className()) + ": " + str(e.message()));
+      ++passed;
       carried = e.unit();
       throw;
     }
@@ -519,28 +523,28 @@ public:
   expression* condition = nullptr;
   int depth = 0;
   int deepest = 0;
-  std::vector<std::string> stopped;
+  int passed = 0;
   zeltoUnit* carried = nullptr;
 };
 
 // A unit condition that runs a unit testing the same condition nests only so
 // far: at most maxNestedUnitConditions levels, and on a larger graph only as
 // many copies as hold maxNestedCopyElements vertices and edges together. The
-// condition that would go further throws, the one enclosing it is false,
-// and every level above holds again.
+// condition that would go further throws the error of a limit reached, which
+// passes through every level above it, up to the caller.
 TEST_F(graphClassExpression, SelfTestingUnitConditionNestsOnlySoFar) {
   struct {
     int vertices;
     int deepest;
-    const char* stopped;
+    const char* message;
   } cases[] = {
       {2, expression::maxNestedUnitConditions,
-       "zeltoVNGraphClassExpression: Unit conditions nested too deeply (more "
-       "than 1000 levels)"},
+       "zeltoVNGraphClassExpression: Transformation units nested too deeply "
+       "(more than 1000 levels of unit conditions)"},
       {1000, 250,
-       "zeltoVNGraphClassExpression: Unit conditions nested too deeply (their "
-       "copies of the graph would hold more than 250000 vertices and "
-       "edges)"},
+       "zeltoVNGraphClassExpression: Transformation units nested too deeply "
+       "(the copies of the graph in unit conditions would hold more than "
+       "250000 vertices and edges)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.vertices);
@@ -550,15 +554,24 @@ TEST_F(graphClassExpression, SelfTestingUnitConditionNestsOnlySoFar) {
     unit.condition = &e;
     Vanonet g;
     for (int i = 0; i < c.vertices; ++i) g.addVertex();
-    int abortFlag = 0;
-    EXPECT_EQ(e.evaluate(&g, &abortFlag), 1);
-    EXPECT_EQ(unit.deepest, c.deepest);
-    EXPECT_EQ(unit.stopped, std::vector<std::string>{c.stopped});
-    EXPECT_EQ(unit.carried, &unit);
-    // The counts went back down: the outermost condition runs as before.
-    unit.stopped.clear();
-    EXPECT_EQ(e.evaluate(&g, &abortFlag), 1);
-    EXPECT_EQ(unit.stopped, std::vector<std::string>{c.stopped});
+    // Twice: the counts went back down, so the second evaluation nests as
+    // deep.
+    for (int run = 1; run <= 2; ++run) {
+      int abortFlag = 0;
+      std::string stopped;
+      try {
+        e.evaluate(&g, &abortFlag);
+      } catch (const zeltoNestingLimitReached& limit) {
+        stopped = str(limit.className()) + ": " + str(limit.message());
+        EXPECT_EQ(limit.unit(), &unit);
+      }
+      EXPECT_EQ(stopped, c.message);
+      EXPECT_EQ(unit.deepest, c.deepest);
+      EXPECT_EQ(unit.passed, run * c.deepest);
+      EXPECT_EQ(unit.depth, 0);
+      EXPECT_EQ(unit.carried, &unit);
+      EXPECT_EQ(g.vertexCount(), c.vertices);
+    }
   }
 }
 
