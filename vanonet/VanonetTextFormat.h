@@ -100,7 +100,7 @@ bool writeTextFile(const textString& fileName, const std::string& text);
 // which gives a negative position), then the file's text from 6 bytes
 // before that position to 16 after it, whatever they are, with line feeds,
 // tabs, carriage returns and zero bytes shown as "\n", "\t", "\r" and
-// "\0".
+// "\0", and the other control bytes as "\xNN" (exprFileContext).
 void reportReadError(const textString& fileName, int position, int stopLine);
 
 }  // namespace vanonetText

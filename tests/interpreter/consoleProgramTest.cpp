@@ -586,6 +586,23 @@ TEST_F(consoleProgramTest, EndlessSelfTestingThroughAConditionEnds) {
 }
 #endif
 
+// A module file's syntax error is reported with the bytes around it; a
+// control byte among them is shown as "\x" and two hexadecimal digits, so
+// that the file cannot retitle, clear or otherwise drive the terminal.
+TEST_F(consoleProgramTest, TheDumpOfASyntaxErrorShowsControlBytesAsHex) {
+  write("esc.mod", "module esc\n\x1b]0;t\x07\x1b[2J\x7f\x01\xc3\xa4 graph class");
+  const result r = run({"start", "esc.Main", "result"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  expectLines(linesOf(r.out),
+              join(banner,
+                   {"Module '" + dir + "/esc.mod' contains errors near position 11 in line 2",
+                    // UTF-8 text stays as it is.
+                    "Dump 'e esc\\n\\x1B]0;t\\x07\\x1B[2J\\x7F\\x01\xc3\xa4 g' !!!",
+                    "Could not load program 'esc.Main' failed!!!"}),
+              r.out);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 // Runs the program on a pseudo-terminal as its controlling terminal. The key
 // is typed before the program starts, or once its output holds `after`.
 class consoleTerminalTest : public consoleProgramTest {

@@ -681,6 +681,17 @@ TEST_F(VanonetFormat, TheDumpGoesOnPastAZeroByte) {
                             "Dump 'tex 1 \\0 vertex 2 }\\n' !!!"}));
 }
 
+// Every other control byte, which would act on the terminal that shows the
+// report, is shown as "\x" and two hexadecimal digits.
+TEST_F(VanonetFormat, TheDumpShowsControlBytesInHex) {
+  Vanonet g;
+  const std::string file = write("c.graph", "directed graph {\n vertex 1 \x1b[2J\x07 }\n");
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 27 in line 2",
+                            "Dump 'tex 1 \\x1B[2J\\x07 }\\n' !!!"}));
+}
+
 TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
   Vanonet g;
   const std::string file = path("none.graph");
