@@ -16,6 +16,7 @@
 #include "zeltoEnvironment.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
+  // A write past the file size limit fails with an error that the save
+  // reports ("failed!!!", the earlier file kept) instead of ending the
+  // program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Keys typed from now on count, also those typed while the program loads.
   consoleKeyboardOpen();
 

@@ -186,18 +186,22 @@ protected:
   // Runs ZELTOcpu in the temporary directory on the initial graph (by
   // default start), with the handler library's directory as
   // zeltoGraphClasses and no console input; gives its exit status and keeps
-  // its output.
+  // its output. streams redirects the output (by default to output.txt;
+  // what goes to errors.txt is kept too); before is shell text run ahead of
+  // the program.
   int run(const std::string& unit, const std::string& terminal,
-          const std::string& initial = "start") {
+          const std::string& initial = "start",
+          const std::string& streams = ">output.txt 2>&1",
+          const std::string& before = "") {
 #ifndef ZELTO_CPU_FILE
 #define ZELTO_CPU_FILE "ZELTOcpu"
 #endif
     const std::string command =
-        std::string("zeltoGraphClasses='") + ZELTO_VANONET_DIR + "' '" +
+        before + "zeltoGraphClasses='" + ZELTO_VANONET_DIR + "' '" +
         ZELTO_CPU_FILE + "' " + initial + " " + unit + " " + terminal +
-        " </dev/null >output.txt 2>&1";
+        " </dev/null " + streams;
     const int status = std::system(command.c_str());
-    output = read(path("output.txt"));
+    output = read(path("output.txt")) + read(path("errors.txt"));
     // A sanitizer's report (its exit status may equal the program's).
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error:"), std::string::npos) << output;
@@ -324,6 +328,36 @@ TEST_F(consoleRun, MessagesOfTheLibraryAreNotShown) {
   EXPECT_TRUE(said("Loading initial graph 'broken'...failed!!!\n")) << output;
   EXPECT_FALSE(said("contains errors")) << output;
   EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+}
+
+// The names in the directory that begin with "." and then name.
+std::vector<std::string> hiddenBeside(const std::string& directory,
+                                      const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) {
+    const std::string entry = e.path().filename().string();
+    if (entry.rfind("." + name, 0) == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+// Under a file size limit that the terminal graph exceeds, the save fails
+// as any failed write does: the program says so and ends with status 0,
+// the earlier file stays and no new file is left beside it.
+TEST_F(consoleRun, AGraphBeyondTheFileSizeLimitIsNotSaved) {
+  std::unique_ptr<Vanonet> big(makeGraph(
+      std::vector<const char*>(5000, "a_label_that_makes_the_graph_file_long")));
+  ASSERT_EQ(big->save(textString("big.vn")), 1);
+  ASSERT_GT(std::filesystem::file_size(path("big.vn")), 200000u);
+  write("end.vn", "earlier");
+  // 64 blocks of 512 or 1024 bytes, as the shell counts them: far less than
+  // the graph, far more than the program's lines.
+  EXPECT_EQ(run("helpers.Any", "end.vn", "big", ">output.txt 2>&1", "ulimit -f 64; "), 0)
+      << output;
+  EXPECT_TRUE(said("Saving terminal graph 'end.vn'...failed!!!\n")) << output;
+  EXPECT_FALSE(said("READY.\n")) << output;
+  EXPECT_EQ(read(path("end.vn")), "earlier");
+  EXPECT_EQ(hiddenBeside(dir, "end.vn"), std::vector<std::string>{});
 }
 
 // Consumes a token of weight above 1 that feeds the counter: the weight is
