@@ -360,6 +360,50 @@ TEST_F(consoleRun, AGraphBeyondTheFileSizeLimitIsNotSaved) {
   EXPECT_EQ(hiddenBeside(dir, "end.vn"), std::vector<std::string>{});
 }
 
+// A terminal graph named by one of the program's own streams is written into
+// that stream where it stands, among the program's lines, like into a pipe:
+// a log that the output is appended to keeps its earlier lines and gets the
+// graph and every line after it; a link to such a name stays a link.
+TEST_F(consoleRun, AGraphSavedToAStreamOfTheProgramGoesIntoTheStream) {
+  std::unique_ptr<Vanonet> one(makeGraph({"x"}));
+  ASSERT_EQ(one->save(textString("one.vn")), 1);
+  const std::string graph = read(path("one.vn"));
+  std::filesystem::create_symlink("/dev/stdout", path("link.vn"));
+  const std::string done = "ok.\n\nREADY.\n:-)\n";
+  struct Case {
+    const char* target;
+    bool toErrors;  // the graph goes to standard error
+  } cases[] = {
+      {"/dev/stdout", false}, {"/dev/fd/1", false}, {"/proc/self/fd/1", false},
+      {"link.vn", false},     {"/dev/stderr", true}, {"/dev/fd/2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    write("log.txt", "earlier line\n");
+    write("errors.txt", "earlier error\n");
+    EXPECT_EQ(run("helpers.Any", c.target, "one", ">>log.txt 2>>errors.txt"), 1);
+    const std::string log = read(path("log.txt"));
+    const std::string errors = read(path("errors.txt"));
+    EXPECT_EQ(log.rfind("earlier line\nZELTOcpu - A interpreter for ZELTO\n", 0), 0u)
+        << log;
+    const std::string saving =
+        std::string("Saving terminal graph '") + c.target + "'..." +
+        (c.toErrors ? "" : graph) + done;
+    ASSERT_GE(log.size(), saving.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - saving.size()), saving) << log;
+    EXPECT_EQ(errors, "earlier error\n" + (c.toErrors ? graph : ""));
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(path("link.vn")), "/dev/stdout");
+
+  // A descriptor that is not open: the save fails and writes nothing.
+  write("log.txt", "earlier line\n");
+  EXPECT_EQ(run("helpers.Any", "/dev/fd/9", "one", ">>log.txt 2>&1 9>&-"), 0);
+  const std::string log = read(path("log.txt"));
+  const std::string failed = "Saving terminal graph '/dev/fd/9'...failed!!!\n";
+  ASSERT_GE(log.size(), failed.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - failed.size()), failed) << log;
+}
+
 // Consumes a token of weight above 1 that feeds the counter: the weight is
 // added to the count, and a vertex "spent" takes the token's place among its
 // other neighbours.
