@@ -1,4 +1,5 @@
 #include "VanonetTextFormat.h"
+#include "VanonetTemporaryFile.h"
 
 #include "exprFileContext.h"
 #include "lxAttribute.h"
@@ -216,7 +217,8 @@ bool writeToDescriptor(int fd, const std::string& text) {
 // Makes a new file beside path, named after it and hidden, that no other
 // file has; its descriptor (or -1) and its name. The mode is the one a new
 // file gets from the process's umask.
-int createBeside(const std::string& path, std::string& name) {
+int createBeside(const std::string& path, std::string& name,
+                 vanonetText::temporaryFileGuard& guard) {
   const std::size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -233,21 +235,26 @@ int createBeside(const std::string& path, std::string& name) {
     std::snprintf(suffix, sizeof suffix, ".%d.%llx", static_cast<int>(::getpid()),
                   stamp & 0xffffffffffULL);
     name = directory + "." + base + suffix;
+    guard.arm(name);
     const int fd =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    guard.disarm();
+    if (errno != EEXIST) return -1;
   }
   return -1;
 }
 
 // Writes text to a new file beside path and renames it over path: path
 // then holds the whole text, or is left as it was and the new file is
-// removed. earlier is path's status when it exists (null when it does not):
-// its owner (where the process may give it) and permission bits go over.
+// removed, also when SIGHUP, SIGINT or SIGTERM ends the process meanwhile.
+// earlier is path's status when it exists (null when it does not): its
+// owner (where the process may give it) and permission bits go over.
 bool replaceFile(const std::string& path, const std::string& text,
                  const struct stat* earlier) {
   std::string temporary;
-  const int fd = createBeside(path, temporary);
+  vanonetText::temporaryFileGuard guard;
+  const int fd = createBeside(path, temporary, guard);
   if (fd < 0) return false;
   bool written = true;
   if (earlier != nullptr) {

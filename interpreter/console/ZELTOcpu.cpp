@@ -141,6 +141,12 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // No key counts any more. The terminal gets its settings back now, and
+  // the terminating signals their default dispositions, under which the
+  // graph writer removes its new file when such a signal ends the program
+  // during the save.
+  consoleKeyboardClose();
+
   progress("Saving terminal graph '");
   progress(argv[3]);
   progress("'...");
