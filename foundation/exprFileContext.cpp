@@ -29,7 +29,19 @@ int exprFileContext(const char* fileName, long position, int before, int after,
         case '\t': dump += "\\t"; break;
         case '\r': dump += "\\r"; break;
         case '\0': dump += "\\0"; break;
-        default: dump += c; break;
+        default: {
+          // Any other control byte, and DEL, would act on the terminal
+          // that shows the report.
+          const unsigned char byte = static_cast<unsigned char>(c);
+          if (byte < 0x20 || byte == 0x7f) {
+            static const char digits[] = "0123456789ABCDEF";
+            const char escaped[] = {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
+            dump.append(escaped, sizeof escaped);
+          } else {
+            dump += c;
+          }
+          break;
+        }
       }
     }
   }

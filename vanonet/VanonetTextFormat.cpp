@@ -1,4 +1,5 @@
 #include "VanonetTextFormat.h"
+#include "VanonetTemporaryFile.h"
 
 #include "exprFileContext.h"
 #include "lxAttribute.h"
@@ -17,6 +18,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -94,13 +96,19 @@ bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
   }
 }
 
-// Writes all of text to the descriptor; false on an error.
+// Writes all of text to the descriptor; false on an error. A descriptor
+// that another part of the process made non-blocking is waited for.
 bool writeAll(int fd, const std::string& text) {
   const char* p = text.data();
   std::size_t left = text.size();
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      struct pollfd ready = {fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
     if (n <= 0) return false;
     p += n;
     left -= static_cast<std::size_t>(n);
@@ -117,6 +125,20 @@ bool writeInPlace(const char* name, const std::string& text) {
   return ::close(fd) == 0 && written;
 }
 
+// Replaces path, a symbolic link, by the path it names, a relative target
+// being taken from the link's directory; false when it cannot be read.
+bool readLink(std::string& path) {
+  std::string target(PATH_MAX, '\0');
+  const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
+  if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return false;
+  target.resize(static_cast<std::size_t>(n));
+  const std::size_t slash = path.rfind('/');
+  if (!target.empty() && target[0] != '/' && slash != std::string::npos)
+    target.insert(0, path, 0, slash + 1);
+  path = target;
+  return true;
+}
+
 // The path that a symbolic link (or a chain of them) whose final target does
 // not exist names, with relative targets taken from the link's directory;
 // the path itself when it is no link. false for a chain that does not end.
@@ -124,22 +146,79 @@ bool followDanglingLinks(std::string& path) {
   for (int links = 0; links <= 40; ++links) {
     struct stat info;
     if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
-    std::string target(PATH_MAX, '\0');
-    const ssize_t n = ::readlink(path.c_str(), target.data(), target.size());
-    if (n < 0 || static_cast<std::size_t>(n) >= target.size()) return false;
-    target.resize(static_cast<std::size_t>(n));
-    const std::size_t slash = path.rfind('/');
-    if (!target.empty() && target[0] != '/' && slash != std::string::npos)
-      target.insert(0, path, 0, slash + 1);
-    path = target;
+    if (!readLink(path)) return false;
   }
   return false;
+}
+
+// The descriptor number that base, the name of an entry of a process's
+// descriptor directory, stands for: decimal digits without a leading zero,
+// as the kernel reads them; -1 for any other name.
+int descriptorNumber(const std::string& base) {
+  if (base.empty() || base.size() > 10 || (base[0] == '0' && base.size() > 1))
+    return -1;
+  long long n = 0;
+  for (char c : base) {
+    if (c < '0' || c > '9') return -1;
+    n = n * 10 + (c - '0');
+  }
+  return n <= INT_MAX ? static_cast<int>(n) : -1;
+}
+
+// Whether directory (a path without links) is this process's descriptor
+// directory: /proc/<pid>/fd, or /proc/<pid>/task/<thread>/fd, which
+// /proc/self, /proc/thread-self and /dev/fd lead to.
+bool isOwnDescriptorDirectory(const std::string& directory) {
+  const std::string process = "/proc/" + std::to_string(::getpid());
+  if (directory.compare(0, process.size(), process) != 0) return false;
+  const std::string rest = directory.substr(process.size());
+  if (rest == "/fd") return true;
+  const std::string task = "/task/";
+  if (rest.compare(0, task.size(), task) != 0 || rest.size() < task.size() + 4 ||
+      rest.compare(rest.size() - 3, 3, "/fd") != 0)
+    return false;
+  return descriptorNumber(rest.substr(task.size(), rest.size() - task.size() - 3)) >= 0;
+}
+
+// The descriptor of this process that name reaches as an entry of its
+// descriptor directory (/dev/stdin, /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, ...), directly or through symbolic links; -1 for a name
+// that reaches any other file. The descriptor may not be open.
+int ownDescriptorNamed(const char* name) {
+  std::string path = name;
+  for (int links = 0; links <= 40; ++links) {
+    const std::size_t slash = path.rfind('/');
+    const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (base.empty()) return -1;
+    const std::string directory = slash == std::string::npos ? std::string(".")
+                                  : slash == 0               ? std::string("/")
+                                                             : path.substr(0, slash);
+    char* real = ::realpath(directory.c_str(), nullptr);
+    if (real == nullptr) return -1;
+    std::string entry = real;  // the directory, without links
+    std::free(real);
+    if (isOwnDescriptorDirectory(entry)) return descriptorNumber(base);
+    if (entry != "/") entry += '/';
+    path = entry + base;
+    struct stat info;
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode) || !readLink(path))
+      return -1;
+  }
+  return -1;
+}
+
+// Writes text into one of the process's own descriptors at its position,
+// as into a pipe: the file behind it is neither replaced nor truncated.
+bool writeToDescriptor(int fd, const std::string& text) {
+  if (::fcntl(fd, F_GETFD) < 0) return false;
+  return writeAll(fd, text);
 }
 
 // Makes a new file beside path, named after it and hidden, that no other
 // file has; its descriptor (or -1) and its name. The mode is the one a new
 // file gets from the process's umask.
-int createBeside(const std::string& path, std::string& name) {
+int createBeside(const std::string& path, std::string& name,
+                 vanonetText::temporaryFileGuard& guard) {
   const std::size_t slash = path.rfind('/');
   const std::string directory =
       slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -156,21 +235,26 @@ int createBeside(const std::string& path, std::string& name) {
     std::snprintf(suffix, sizeof suffix, ".%d.%llx", static_cast<int>(::getpid()),
                   stamp & 0xffffffffffULL);
     name = directory + "." + base + suffix;
+    guard.arm(name);
     const int fd =
         ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0 || errno != EEXIST) return fd;
+    if (fd >= 0) return fd;
+    guard.disarm();
+    if (errno != EEXIST) return -1;
   }
   return -1;
 }
 
 // Writes text to a new file beside path and renames it over path: path
 // then holds the whole text, or is left as it was and the new file is
-// removed. earlier is path's status when it exists (null when it does not):
-// its owner (where the process may give it) and permission bits go over.
+// removed, also when SIGHUP, SIGINT or SIGTERM ends the process meanwhile.
+// earlier is path's status when it exists (null when it does not): its
+// owner (where the process may give it) and permission bits go over.
 bool replaceFile(const std::string& path, const std::string& text,
                  const struct stat* earlier) {
   std::string temporary;
-  const int fd = createBeside(path, temporary);
+  vanonetText::temporaryFileGuard guard;
+  const int fd = createBeside(path, temporary, guard);
   if (fd < 0) return false;
   bool written = true;
   if (earlier != nullptr) {
@@ -332,6 +416,8 @@ bool appendElementLines(std::string& out, lxElement& element,
 bool writeTextFile(const textString& fileName, const std::string& text) {
   if (fileName.length() <= 0) return false;
   const char* name = fileName.text();
+  const int own = ownDescriptorNamed(name);
+  if (own >= 0) return writeToDescriptor(own, text);
   struct stat info;
   if (::stat(name, &info) != 0) {
     if (errno != ENOENT) return false;

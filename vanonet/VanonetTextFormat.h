@@ -90,9 +90,16 @@ bool appendElementLines(std::string& out, lxElement& element,
 // file (after following symbolic links) is a regular file or does not exist
 // yet, the text goes to a new file beside it that then replaces it, with
 // the earlier file's permission bits, so that the file is either written
-// whole or left as it was; a link stays a link to the replaced file. A
+// whole or left as it was; a link stays a link to the replaced file. That
+// new file is removed when the save fails, and also when SIGHUP, SIGINT or
+// SIGTERM ends the process during the save (see temporaryFileGuard). A
 // file that the process may not write is left as it is (false). Any other
-// file (a device, a pipe, a terminal) is written directly.
+// file (a device, a pipe, a terminal) is written directly. A name of one of
+// the process's own descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, or a link to one of them) is written into that
+// descriptor at its current position, whatever file it leads to, which is
+// thus never replaced or truncated; a descriptor that is not open, or not
+// open for writing, gives false.
 bool writeTextFile(const textString& fileName, const std::string& text);
 
 // The two report lines of a file that could not be read: the position where
@@ -100,7 +107,7 @@ bool writeTextFile(const textString& fileName, const std::string& text);
 // which gives a negative position), then the file's text from 6 bytes
 // before that position to 16 after it, whatever they are, with line feeds,
 // tabs, carriage returns and zero bytes shown as "\n", "\t", "\r" and
-// "\0".
+// "\0", and the other control bytes as "\xNN" (exprFileContext).
 void reportReadError(const textString& fileName, int position, int stopLine);
 
 }  // namespace vanonetText

@@ -16,6 +16,7 @@
 #include "zeltoEnvironment.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <thread>
 
@@ -83,6 +84,10 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
+  // A write past the file size limit fails with an error that the save
+  // reports ("failed!!!", the earlier file kept) instead of ending the
+  // program without a word.
+  std::signal(SIGXFSZ, SIG_IGN);
   // Keys typed from now on count, also those typed while the program loads.
   consoleKeyboardOpen();
 
@@ -135,6 +140,12 @@ int main(int argc, char** argv) {
     delete graph;
     return 1;
   }
+
+  // No key counts any more. The terminal gets its settings back now, and
+  // the terminating signals their default dispositions, under which the
+  // graph writer removes its new file when such a signal ends the program
+  // during the save.
+  consoleKeyboardClose();
 
   progress("Saving terminal graph '");
   progress(argv[3]);

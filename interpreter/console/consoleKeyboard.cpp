@@ -56,6 +56,11 @@ int inForegroundOfTerminal() {
 
 int opened = 0;
 
+// The signals whose handler is onSignal, and the dispositions it replaced.
+constexpr int restoredCount = sizeof restoredSignals / sizeof restoredSignals[0];
+bool handled[restoredCount] = {};
+struct sigaction replaced[restoredCount];
+
 }  // namespace
 
 void consoleKeyboardOpen() {
@@ -70,9 +75,9 @@ void consoleKeyboardOpen() {
   raw.c_cc[VTIME] = 0;
 
   std::atexit(restoreAtExit);
-  for (int signal : restoredSignals) {
+  for (int i = 0; i < restoredCount; ++i) {
     struct sigaction current {};
-    sigaction(signal, nullptr, &current);
+    sigaction(restoredSignals[i], nullptr, &current);
     // A signal that is ignored, or handled already (a sanitizer's report of
     // a fault), keeps its disposition.
     if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) {
@@ -81,7 +86,9 @@ void consoleKeyboardOpen() {
     struct sigaction handler {};
     handler.sa_handler = onSignal;
     sigemptyset(&handler.sa_mask);
-    sigaction(signal, &handler, nullptr);
+    if (sigaction(restoredSignals[i], &handler, nullptr) != 0) continue;
+    replaced[i] = current;
+    handled[i] = true;
   }
   // TCSANOW keeps what was typed already: a key pressed before the run
   // starts is still pending afterwards.
@@ -96,4 +103,17 @@ int consoleKeyPressed() {
   return pending > 0 ? 1 : 0;
 }
 
-void consoleKeyboardClose() { restoreSettings(); }
+void consoleKeyboardClose() {
+  // The settings first: a signal that comes before its disposition is back
+  // then finds nothing left to restore and ends the process as before.
+  restoreSettings();
+  for (int i = 0; i < restoredCount; ++i) {
+    if (!handled[i]) continue;
+    handled[i] = false;
+    struct sigaction current {};
+    if (sigaction(restoredSignals[i], nullptr, &current) == 0 &&
+        !(current.sa_flags & SA_SIGINFO) && current.sa_handler == onSignal) {
+      sigaction(restoredSignals[i], &replaced[i], nullptr);
+    }
+  }
+}

@@ -24,8 +24,10 @@ void consoleKeyboardOpen();
 // not remove the key.
 int consoleKeyPressed();
 
-// Restores the terminal settings that consoleKeyboardOpen() replaced; also
-// done at process end. Calling it again has no effect.
+// Restores the terminal settings that consoleKeyboardOpen() replaced (also
+// done at process end) and the dispositions of the signals it caught to
+// restore them, so that a signal from now on acts as it did before.
+// Calling it again has no effect.
 void consoleKeyboardClose();
 
 #endif

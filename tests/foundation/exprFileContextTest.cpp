@@ -14,7 +14,8 @@ protected:
 };
 
 // The line of the offset and the bytes from 6 before it to 16 after it,
-// written on one line, whatever they are.
+// written on one line, whatever they are, with no byte that a terminal
+// takes for a command.
 TEST_F(exprFileContextTest, TheLineAndTheBytesAroundTheOffset) {
   struct Case {
     std::string bytes;
@@ -35,6 +36,10 @@ TEST_F(exprFileContextTest, TheLineAndTheBytesAroundTheOffset) {
       // A zero byte is no end.
       {std::string("vertex 1 \0 vertex 2 }", 21), 9, 1, "tex 1 \\0 vertex 2 }"},
       {std::string("\0\0\n\0", 4), 3, 2, "\\0\\0\\n\\0"},
+      // Every other control byte, and DEL, as "\x" and two upper-case hex
+      // digits; from 0x80 up the bytes stay (UTF-8 text).
+      {"a\x1b]0;t\x07\x01\x1f\x7f\x0b\x0c \x80\xc3\xa4\xff~", 0, 1,
+       "a\\x1B]0;t\\x07\\x01\\x1F\\x7F\\x0B\\x0C \x80\xc3\xa4"},
       // Past the first block of the reading.
       {std::string(70000, '\n') + "xyz", 70001, 70001, "\\n\\n\\n\\n\\nxyz"},
   };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <csignal>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -248,6 +249,161 @@ protected:
     waitpid(pid, &status, 0);
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+  }
+
+#ifdef ZELTO_TEST_HOLD_SYNC_FILE
+  // What a run that was held in its save and then sent a signal left.
+  struct heldRun {
+    bool held = false;  // the save reached the sync of its new file
+    // The names in the test directory that begin with "." while it was held.
+    std::vector<std::string> hiddenWhileHeld;
+    int signal = 0;         // the signal that ended the program, or 0
+    int status = -1;        // its exit status, or -1
+    bool restored = false;  // on a terminal: canonical input and echo are back
+  };
+
+  // The names in the test directory that begin with ".".
+  std::vector<std::string> hiddenNames() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      const std::string name = e.path().filename().string();
+      if (name[0] == '.') names.push_back(name);
+    }
+    return names;
+  }
+
+  // Runs the program with zeltoHoldSync preloaded, so that its save stops
+  // at the sync of the new file, which is then complete; sends signal once
+  // it is held and waits for the end. The program starts with the default
+  // dispositions of the terminating signals whatever the test's own are. On
+  // a terminal, its standard streams are a pseudo-terminal that it
+  // controls; else standard input is empty and the output goes to
+  // output.txt.
+  heldRun runHeldInSave(const std::vector<std::string>& args, int signal,
+                        bool onTerminal) {
+    heldRun h;
+    int notify[2];
+    int release[2];
+    if (pipe(notify) != 0) return h;
+    if (pipe(release) != 0) return h;
+    int master = -1;
+    int slave = -1;
+    if (onTerminal && openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) {
+      return h;
+    }
+    const auto saved = variables;
+    const char* sanitizer = std::getenv("ASAN_OPTIONS");
+    variables.push_back({"LD_PRELOAD", ZELTO_TEST_HOLD_SYNC_FILE});
+    variables.push_back({"ZELTO_TEST_HOLD_NOTIFY", std::to_string(notify[1])});
+    variables.push_back({"ZELTO_TEST_HOLD_RELEASE", std::to_string(release[0])});
+    // The sanitizer's runtime would insist on being loaded ahead of it.
+    variables.push_back(
+        {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
+                             ":verify_asan_link_order=0"});
+    commandLine c = prepare(args);
+    variables = saved;
+    const std::string output = dir + "/output.txt";
+    const pid_t pid = fork();
+    if (pid == 0) {
+      sigset_t terminating;
+      sigemptyset(&terminating);
+      for (int s : {SIGHUP, SIGINT, SIGTERM}) {
+        std::signal(s, SIG_DFL);
+        sigaddset(&terminating, s);
+      }
+      sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
+      close(notify[0]);
+      close(release[1]);
+      if (chdir(dir.c_str()) != 0) _exit(127);
+      if (onTerminal) {
+        close(master);
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, STDIN_FILENO);
+        dup2(slave, STDOUT_FILENO);
+        dup2(slave, STDERR_FILENO);
+        if (slave > STDERR_FILENO) close(slave);
+      } else {
+        const int null = open("/dev/null", O_RDONLY);
+        dup2(null, STDIN_FILENO);
+        close(null);
+        const int out = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        dup2(out, STDOUT_FILENO);
+        dup2(out, STDERR_FILENO);
+        close(out);
+      }
+      execve(program, c.argv.data(), c.envp.data());
+      _exit(127);
+    }
+    close(notify[1]);
+    close(release[0]);
+    // Waits for the hold (or the end of the program), reading the terminal
+    // meanwhile; a run that holds nowhere is given thirty seconds.
+    bool ended = false;
+    bool waiting = true;  // for the hold
+    int status = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      pollfd fds[2] = {{waiting ? notify[0] : -1, POLLIN, 0}, {master, POLLIN, 0}};
+      if (poll(fds, 2, 20) > 0) {
+        char buffer[4096];
+        if (fds[1].revents & (POLLIN | POLLHUP)) {
+          if (read(master, buffer, sizeof buffer) <= 0) {
+            close(master);
+            master = -1;
+          }
+        }
+        if (fds[0].revents & (POLLIN | POLLHUP)) {
+          waiting = false;
+          if (read(notify[0], buffer, 1) == 1) {
+            h.held = true;
+            h.hiddenWhileHeld = hiddenNames();
+            EXPECT_EQ(kill(pid, signal), 0);
+          }
+        }
+      }
+      ended = waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!ended) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+    }
+    close(notify[0]);
+    close(release[1]);
+    h.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    h.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (onTerminal) {
+      termios settings{};
+      tcgetattr(slave, &settings);
+      h.restored = (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO);
+      close(slave);
+      if (master >= 0) close(master);
+    }
+    return h;
+  }
+#endif
+
+  // Sets up runs on directed graphs with Vanonet.gc: the graph start.vn, the
+  // rule relabel, which relabels a vertex a as b, and the module hold, whose
+  // unit Main applies it once.
+  void useDirectedGraphs() {
+#ifdef ZELTO_TEST_VANONET_GC_DIR
+    set("zeltoGraphClasses", ZELTO_TEST_VANONET_GC_DIR);
+#endif
+    set("VanonetEXTGRAPH", "vn");
+    variables.push_back({"VanonetEXTRULE", "vrule"});
+    write("start.vn", "directed graph\n{\n\tvertex 1 { label a }\n}\n");
+    write("relabel.vrule",
+          "directed graphrule relabel\n{\n"
+          "  left-hand side { vertex 1 { label a } }\n"
+          "  interface { vertex 1 <-> 1 }\n"
+          "  right-hand side { vertex 1 { label b } }\n}\n");
+    write("hold.mod",
+          "module hold\ngraph class : Vanonet\n"
+          "exports transformation unit Main\nrealized by\n"
+          "transformation unit Main\n  initial :\n"
+          "  body : apply once relabel\n  terminal :\nend\nend.\n");
   }
 
   std::string dir;
@@ -680,6 +836,48 @@ TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
 }
 #endif
 
+#if defined(ZELTO_TEST_VANONET_GC_DIR) && defined(ZELTO_TEST_HOLD_SYNC_FILE)
+// A terminating signal that comes while the terminal graph is written ends
+// the program as it would have anyway, but not before the new file beside
+// the target has been removed; the earlier file stays as it was.
+TEST_F(consoleProgramTest, ASignalDuringTheSaveRemovesTheNewFile) {
+  useDirectedGraphs();
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    for (const std::string& name : hiddenNames()) {
+      std::filesystem::remove(dir + "/" + name);
+    }
+    write("result", "earlier\n");
+    const heldRun h = runHeldInSave({"start", "hold.Main", "result"}, signal, false);
+    ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+    ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+    EXPECT_EQ(h.hiddenWhileHeld[0].rfind(".result.", 0), 0u) << h.hiddenWhileHeld[0];
+    EXPECT_EQ(h.signal, signal) << h.status;
+    EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+    EXPECT_EQ(readFile(dir + "/result"), "earlier\n");
+    EXPECT_NE(readFile(dir + "/output.txt").find("Saving terminal graph 'result'..."),
+              std::string::npos);
+  }
+}
+#endif
+
+// A module file's syntax error is reported with the bytes around it; a
+// control byte among them is shown as "\x" and two hexadecimal digits, so
+// that the file cannot retitle, clear or otherwise drive the terminal.
+TEST_F(consoleProgramTest, TheDumpOfASyntaxErrorShowsControlBytesAsHex) {
+  write("esc.mod", "module esc\n\x1b]0;t\x07\x1b[2J\x7f\x01\xc3\xa4 graph class");
+  const result r = run({"start", "esc.Main", "result"});
+  EXPECT_EQ(r.status, 0) << r.out;
+  expectLines(linesOf(r.out),
+              join(banner,
+                   {"Module '" + dir + "/esc.mod' contains errors near position 11 in line 2",
+                    // UTF-8 text stays as it is.
+                    "Dump 'e esc\\n\\x1B]0;t\\x07\\x1B[2J\\x7F\\x01\xc3\xa4 g' !!!",
+                    "Could not load program 'esc.Main' failed!!!"}),
+              r.out);
+  EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
+}
+
 // Runs the program on a pseudo-terminal as its controlling terminal. The key
 // is typed before the program starts, or once its output holds `after`.
 class consoleTerminalTest : public consoleProgramTest {
@@ -825,5 +1023,23 @@ TEST_F(consoleTerminalTest, AnInterruptRestoresTheTerminal) {
   EXPECT_TRUE(t.restored);
   EXPECT_FALSE(exists("result"));
 }
+
+#if defined(ZELTO_TEST_VANONET_GC_DIR) && defined(ZELTO_TEST_HOLD_SYNC_FILE)
+// Ctrl-C while the terminal graph is written: the terminal gets its settings
+// back, the new file beside the target is removed, and the program ends by
+// the signal.
+TEST_F(consoleTerminalTest, AnInterruptDuringTheSaveRestoresTheTerminalAndRemovesTheNewFile) {
+  useDirectedGraphs();
+  write("result", "earlier\n");
+  const heldRun h = runHeldInSave({"start", "hold.Main", "result"}, SIGINT, true);
+  ASSERT_TRUE(h.held);
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(h.hiddenWhileHeld[0].rfind(".result.", 0), 0u) << h.hiddenWhileHeld[0];
+  EXPECT_EQ(h.signal, SIGINT) << h.status;
+  EXPECT_TRUE(h.restored);
+  EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+  EXPECT_EQ(readFile(dir + "/result"), "earlier\n");
+}
+#endif
 
 }  // namespace

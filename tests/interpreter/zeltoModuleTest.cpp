@@ -351,6 +351,9 @@ TEST_F(moduleTest, SyntaxErrorsShowPositionLineAndContext) {
       // A zero byte reads like the end of the text; the dump goes on past it.
       {std::string("module zero\0graph class : Fake", 30), std::string(1, '\0'),
        "e zero\\0graph class : F"},
+      // Other control bytes and DEL in hex; UTF-8 text as it is.
+      {head + "body : apply \x1b[2J\x7f\xc3\xa4 once inc terminal : end end.", "\x1b",
+       "apply \\x1B[2J\\x7F\xc3\xa4 once inc"},
   };
   for (const syntaxCase& c : cases) {
     zeltoGlobalEnvironment.clear();

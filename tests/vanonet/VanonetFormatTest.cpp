@@ -11,11 +11,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -446,6 +449,82 @@ TEST_F(VanonetFormat, APipeIsWrittenInPlace) {
   EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"link", "pipe"}));
 }
 
+// A name of one of the process's own descriptors, directly or through a
+// link, is written into that descriptor at its position, like a pipe: the
+// file behind it is neither replaced nor truncated. A descriptor that is not
+// open, or not open for writing, fails the save and changes nothing.
+TEST_F(VanonetFormat, ADescriptorOfTheProcessIsWrittenWhereItStands) {
+  Vanonet g;
+  g.addVertex()->setLabel(textString("x"));
+  const std::string text = "directed graph\n{\n\n\tvertex 1 {\n\t\tlabel x\n\t}\n\n}\n";
+  const std::string log = write("log.txt", "earlier\n");
+  const int appending = open(log.c_str(), O_WRONLY | O_APPEND);
+  const int reading = open(log.c_str(), O_RDONLY);
+  const int closed = dup(appending);
+  ASSERT_GE(appending, 0);
+  ASSERT_GE(reading, 0);
+  ASSERT_GE(closed, 0);
+  ASSERT_EQ(close(closed), 0);
+  const std::string fd = std::to_string(appending);
+  ASSERT_EQ(symlink(("/dev/fd/" + fd).c_str(), path("link.graph").c_str()), 0);
+  struct stat before;
+  ASSERT_EQ(stat(log.c_str(), &before), 0);
+
+  std::string expected = "earlier\n";
+  for (const std::string& name : {"/dev/fd/" + fd, "/proc/self/fd/" + fd,
+                                  "/proc/thread-self/fd/" + fd, path("link.graph")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(g.save(textString(name.c_str())), 1);
+    expected += text;
+    EXPECT_EQ(read(log), expected);
+  }
+  for (const std::string& name : {"/dev/fd/" + std::to_string(closed),
+                                  "/proc/self/fd/" + std::to_string(reading)}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(g.save(textString(name.c_str())), 0);
+  }
+  close(appending);
+  close(reading);
+  EXPECT_EQ(read(log), expected);
+  struct stat after;
+  ASSERT_EQ(stat(log.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"link.graph", "log.txt"}));
+}
+
+// A descriptor that another part of the process made non-blocking is
+// waited for while it is full, as a blocking one would be.
+TEST_F(VanonetFormat, AFullNonBlockingDescriptorIsWaitedFor) {
+  Vanonet g;
+  for (int i = 0; i < 5000; ++i) g.addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
+  ASSERT_EQ(g.save(textString(path("expected.graph").c_str())), 1);
+  const std::string expected = read(path("expected.graph"));
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const int capacity = fcntl(ends[1], F_GETPIPE_SZ);
+  ASSERT_GT(capacity, 0);
+  ASSERT_LT(static_cast<std::size_t>(capacity), expected.size());
+  ASSERT_EQ(fcntl(ends[1], F_SETFL, O_NONBLOCK), 0);
+  std::atomic<int> saved{-1};
+  std::thread writer([&] {
+    saved = g.save(textString(("/dev/fd/" + std::to_string(ends[1])).c_str()));
+    close(ends[1]);
+  });
+  // Nothing is read before the pipe is full (or the save has ended).
+  int pending = 0;
+  while (saved == -1 && (ioctl(ends[0], FIONREAD, &pending) != 0 || pending < capacity)) {
+    std::this_thread::yield();
+  }
+  std::string got;
+  char buffer[65536];
+  for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+  writer.join();
+  close(ends[0]);
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(got.size(), expected.size());
+  EXPECT_TRUE(got == expected);
+}
+
 // ---------------------------------------------------------------------------
 // Round trip
 
@@ -679,6 +758,17 @@ TEST_F(VanonetFormat, TheDumpGoesOnPastAZeroByte) {
   EXPECT_EQ(messages(), (std::vector<std::string>{
                             "File '" + file + "' contains errors near position 27 in line 2",
                             "Dump 'tex 1 \\0 vertex 2 }\\n' !!!"}));
+}
+
+// Every other control byte, which would act on the terminal that shows the
+// report, is shown as "\x" and two hexadecimal digits.
+TEST_F(VanonetFormat, TheDumpShowsControlBytesInHex) {
+  Vanonet g;
+  const std::string file = write("c.graph", "directed graph {\n vertex 1 \x1b[2J\x07 }\n");
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 27 in line 2",
+                            "Dump 'tex 1 \\x1B[2J\\x07 }\\n' !!!"}));
 }
 
 TEST_F(VanonetFormat, AFileThatDoesNotOpen) {

@@ -187,18 +187,22 @@ protected:
   // Runs ZELTOcpu in the temporary directory on the initial graph (by
   // default start), with the handler library's directory as
   // zeltoGraphClasses and no console input; gives its exit status and keeps
-  // its output.
+  // its output. streams redirects the output (by default to output.txt;
+  // what goes to errors.txt is kept too); before is shell text run ahead of
+  // the program.
   int run(const std::string& unit, const std::string& terminal,
-          const std::string& initial = "start") {
+          const std::string& initial = "start",
+          const std::string& streams = ">output.txt 2>&1",
+          const std::string& before = "") {
 #ifndef ZELTO_CPU_FILE
 #define ZELTO_CPU_FILE "ZELTOcpu"
 #endif
     const std::string command =
-        std::string("zeltoGraphClasses='") + ZELTO_VANONET_DIR + "' '" +
+        before + "zeltoGraphClasses='" + ZELTO_VANONET_DIR + "' '" +
         ZELTO_CPU_FILE + "' " + initial + " " + unit + " " + terminal +
-        " </dev/null >output.txt 2>&1";
+        " </dev/null " + streams;
     const int status = std::system(command.c_str());
-    output = read(path("output.txt"));
+    output = read(path("output.txt")) + read(path("errors.txt"));
     // A sanitizer's report (its exit status may equal the program's).
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error:"), std::string::npos) << output;
@@ -378,6 +382,80 @@ TEST_F(consoleRun, AnExpressionLibraryThatCannotBeLoaded) {
   }
   std::sort(labels.begin(), labels.end());
   EXPECT_EQ(labels, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// The names in the directory that begin with "." and then name.
+std::vector<std::string> hiddenBeside(const std::string& directory,
+                                      const std::string& name) {
+  std::vector<std::string> found;
+  for (const auto& e : std::filesystem::directory_iterator(directory)) {
+    const std::string entry = e.path().filename().string();
+    if (entry.rfind("." + name, 0) == 0) found.push_back(entry);
+  }
+  return found;
+}
+
+// Under a file size limit that the terminal graph exceeds, the save fails
+// as any failed write does: the program says so and ends with status 0,
+// the earlier file stays and no new file is left beside it.
+TEST_F(consoleRun, AGraphBeyondTheFileSizeLimitIsNotSaved) {
+  std::unique_ptr<Vanonet> big(makeGraph(
+      std::vector<const char*>(5000, "a_label_that_makes_the_graph_file_long")));
+  ASSERT_EQ(big->save(textString("big.vn")), 1);
+  ASSERT_GT(std::filesystem::file_size(path("big.vn")), 200000u);
+  write("end.vn", "earlier");
+  // 64 blocks of 512 or 1024 bytes, as the shell counts them: far less than
+  // the graph, far more than the program's lines.
+  EXPECT_EQ(run("helpers.Any", "end.vn", "big", ">output.txt 2>&1", "ulimit -f 64; "), 0)
+      << output;
+  EXPECT_TRUE(said("Saving terminal graph 'end.vn'...failed!!!\n")) << output;
+  EXPECT_FALSE(said("READY.\n")) << output;
+  EXPECT_EQ(read(path("end.vn")), "earlier");
+  EXPECT_EQ(hiddenBeside(dir, "end.vn"), std::vector<std::string>{});
+}
+
+// A terminal graph named by one of the program's own streams is written into
+// that stream where it stands, among the program's lines, like into a pipe:
+// a log that the output is appended to keeps its earlier lines and gets the
+// graph and every line after it; a link to such a name stays a link.
+TEST_F(consoleRun, AGraphSavedToAStreamOfTheProgramGoesIntoTheStream) {
+  std::unique_ptr<Vanonet> one(makeGraph({"x"}));
+  ASSERT_EQ(one->save(textString("one.vn")), 1);
+  const std::string graph = read(path("one.vn"));
+  std::filesystem::create_symlink("/dev/stdout", path("link.vn"));
+  const std::string done = "ok.\n\nREADY.\n:-)\n";
+  struct Case {
+    const char* target;
+    bool toErrors;  // the graph goes to standard error
+  } cases[] = {
+      {"/dev/stdout", false}, {"/dev/fd/1", false}, {"/proc/self/fd/1", false},
+      {"link.vn", false},     {"/dev/stderr", true}, {"/dev/fd/2", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    write("log.txt", "earlier line\n");
+    write("errors.txt", "earlier error\n");
+    EXPECT_EQ(run("helpers.Any", c.target, "one", ">>log.txt 2>>errors.txt"), 1);
+    const std::string log = read(path("log.txt"));
+    const std::string errors = read(path("errors.txt"));
+    EXPECT_EQ(log.rfind("earlier line\nZELTOcpu - A interpreter for ZELTO\n", 0), 0u)
+        << log;
+    const std::string saving =
+        std::string("Saving terminal graph '") + c.target + "'..." +
+        (c.toErrors ? "" : graph) + done;
+    ASSERT_GE(log.size(), saving.size()) << log;
+    EXPECT_EQ(log.substr(log.size() - saving.size()), saving) << log;
+    EXPECT_EQ(errors, "earlier error\n" + (c.toErrors ? graph : ""));
+  }
+  EXPECT_EQ(std::filesystem::read_symlink(path("link.vn")), "/dev/stdout");
+
+  // A descriptor that is not open: the save fails and writes nothing.
+  write("log.txt", "earlier line\n");
+  EXPECT_EQ(run("helpers.Any", "/dev/fd/9", "one", ">>log.txt 2>&1 9>&-"), 0);
+  const std::string log = read(path("log.txt"));
+  const std::string failed = "Saving terminal graph '/dev/fd/9'...failed!!!\n";
+  ASSERT_GE(log.size(), failed.size()) << log;
+  EXPECT_EQ(log.substr(log.size() - failed.size()), failed) << log;
 }
 
 // Consumes a token of weight above 1 that feeds the counter: the weight is

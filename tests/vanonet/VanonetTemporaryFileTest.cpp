@@ -1,0 +1,125 @@
+// The removal of a save's new file when a terminating signal ends the
+// process, each case in a child process of its own.
+
+#include "VanonetTemporaryFile.h"
+
+#include "temporaryFilesTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <functional>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+class temporaryFileGuardTest : public temporaryFilesTest {
+protected:
+  temporaryFileGuardTest() : temporaryFilesTest("temporaryFileGuard") {}
+
+  // How a child process that ran step ended: the value step returned, or
+  // the signal that ended it. The child starts with the default
+  // dispositions of the terminating signals.
+  struct ending {
+    int status = -1;
+    int signal = 0;
+  };
+  static ending inChildEnding(const std::function<int()>& step) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      for (int s : {SIGHUP, SIGINT, SIGTERM}) std::signal(s, SIG_DFL);
+      _exit(step());
+    }
+    int status = 0;
+    ending e;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) return e;
+    if (WIFEXITED(status)) e.status = WEXITSTATUS(status);
+    if (WIFSIGNALED(status)) e.signal = WTERMSIG(status);
+    return e;
+  }
+};
+
+void (*handlerOf(int signal))(int) {
+  struct sigaction action {};
+  sigaction(signal, nullptr, &action);
+  return action.sa_handler;
+}
+
+std::atomic<int> hangUps{0};
+
+// SIGHUP, SIGINT or SIGTERM while guards live removes every armed file,
+// also one armed on another thread, and then ends the process by the
+// signal. A disarmed file stays.
+TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
+  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string armed = write("armed", "new");
+    const std::string other = write("other", "new");
+    const std::string disarmed = write("disarmed", "new");
+    const ending e = inChildEnding([&] {
+      vanonetText::temporaryFileGuard guard;
+      guard.arm(disarmed);
+      guard.disarm();
+      guard.arm(armed);
+      // A save on another thread, which does not take the signal itself.
+      std::atomic<int> ready{0};
+      int wait[2];
+      if (pipe(wait) != 0) return 2;
+      std::thread save([&] {
+        sigset_t all;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        vanonetText::temporaryFileGuard second;
+        second.arm(other);
+        ready = 1;
+        char byte;
+        static_cast<void>(::read(wait[0], &byte, 1));
+      });
+      while (ready == 0) std::this_thread::yield();
+      kill(getpid(), signal);
+      // Not reached when the signal ends the process.
+      static_cast<void>(::write(wait[1], "x", 1));
+      save.join();
+      return 0;
+    });
+    EXPECT_EQ(e.signal, signal) << e.status;
+    EXPECT_EQ(entries(m_dir), std::vector<std::string>{"disarmed"});
+    std::remove(disarmed.c_str());
+  }
+}
+
+// A signal that the program ignores or handles itself keeps its
+// disposition, and nothing is removed for it. The others are caught as long
+// as a guard lives; after the last one the dispositions are as they were.
+TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
+  const std::string armed = write("armed", "new");
+  const ending e = inChildEnding([&] {
+    std::signal(SIGINT, SIG_IGN);
+    void (*const own)(int) = [](int) { ++hangUps; };
+    std::signal(SIGHUP, own);
+    {
+      vanonetText::temporaryFileGuard outer;
+      {
+        vanonetText::temporaryFileGuard inner;
+        inner.arm(armed);
+        raise(SIGINT);
+        raise(SIGHUP);
+        if (hangUps != 1) return 10;
+        if (handlerOf(SIGTERM) == SIG_DFL) return 11;
+      }
+      if (handlerOf(SIGTERM) == SIG_DFL) return 12;
+    }
+    if (handlerOf(SIGTERM) != SIG_DFL) return 13;
+    if (handlerOf(SIGINT) != SIG_IGN) return 14;
+    if (handlerOf(SIGHUP) != own) return 15;
+    return 0;
+  });
+  EXPECT_EQ(e.status, 0) << e.signal;
+  EXPECT_EQ(read(armed), "new");
+}
+
+}  // namespace
