@@ -445,6 +445,9 @@ void exprLexer::attach(Cache* source) {
 void exprLexer::detach() {
   m_historyCount = 0;
   m_memoValid = false;
+  // A scanner that read its file is usually kept with what it built (a
+  // rule, a graph) and not used again, so its history goes with the parse.
+  m_history.reset();
 }
 
 const exprToken* exprLexer::token(int i) const {
@@ -476,6 +479,7 @@ void exprLexer::dropDelimiters() {
 }
 
 void exprLexer::pushHistory(int code) {
+  if (!m_history) m_history = std::make_unique<exprToken[]>(historySize);
   m_historyNewest = (m_historyNewest + 1) % historySize;
   exprToken& entry = m_history[static_cast<std::size_t>(m_historyNewest)];
   entry.text = m_tokenText;

@@ -288,7 +288,11 @@ private:
   Cache* m_source = nullptr;
   std::shared_ptr<const exprTokenSpecification> m_tokens;
   std::string m_tokenText;
-  std::array<exprToken, historySize> m_history;
+  // The ring of the most recent tokens, made at the first token accepted
+  // and released when the scanner is detached: most scanners (those of the
+  // graphs a rule is made of, of graphs never read from a file) never
+  // accept a token, and many are kept long after their last parse.
+  std::unique_ptr<exprToken[]> m_history;
   int m_historyNewest = historySize - 1;
   int m_historyCount = 0;
 
