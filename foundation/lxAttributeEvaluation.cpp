@@ -172,25 +172,37 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context,
                          lxCompiledExpressions* compiled) {
   if (!target || !ruleElement) return 0;
-  lxList<lxAttribute*> results;
+  lxList<lxAttribute*> values;
+  if (!lxEvaluateAttributeValues(ruleElement, context, compiled, values))
+    return 0;
+  lxApplyAttributeValues(target, values);
+  return 1;
+}
+
+int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
+                              lxCompiledExpressions* compiled,
+                              lxList<lxAttribute*>& values) {
+  if (!ruleElement) return 0;
   lxList<lxAttribute*>::Node* saved = ruleElement->attributes().getCursor();
   bool ok;
   try {
-    ok = evaluateInto(results, ruleElement, context, compiled);
+    ok = evaluateInto(values, ruleElement, context, compiled);
   } catch (...) {
     ruleElement->attributes().setCursor(saved);
-    deleteAll(results);
+    deleteAll(values);
     throw;
   }
   ruleElement->attributes().setCursor(saved);
-  if (ok) {
-    if (target->attributes().isEmpty())
-      target->replaceAttributes(results);
-    else
-      target->mergeAttributes(results);
-  }
-  deleteAll(results);
+  if (!ok) deleteAll(values);
   return ok ? 1 : 0;
+}
+
+void lxApplyAttributeValues(lxElement* target, lxList<lxAttribute*>& values) {
+  if (target->attributes().isEmpty())
+    target->replaceAttributes(values);
+  else
+    target->mergeAttributes(values);
+  deleteAll(values);
 }
 
 std::uintptr_t lxMorphismImage(lxMorphism* morphism, std::uintptr_t element) {

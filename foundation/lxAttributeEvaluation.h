@@ -60,6 +60,10 @@ class lxCompiledExpressions {
 // receives them all. 1 when every attribute could be passed on; 0 when one
 // failed (including a null context for an attribute with an expression, or a
 // null element), and then the target is left as it was. Nothing is raised.
+//
+// It is lxEvaluateAttributeValues followed by lxApplyAttributeValues; a
+// caller that must know that every element of a rule's side can be passed on
+// before it changes anything calls the two itself.
 int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context);
 // The same, with the expressions' trees taken from (and kept in) compiled,
@@ -67,6 +71,20 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
 int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context,
                          lxCompiledExpressions* compiled);
+
+// The first half of lxEvaluateAttributes: the attributes that the rule
+// element passes on, in its order, appended to values, which must be empty
+// and then owns them (each is a new attribute: a value of an expression, or
+// a clone). 1 when every attribute could be passed on; 0 when one failed,
+// and then values is left empty and no element is touched. The rule
+// element's attribute cursor is kept. Trees come from compiled as above.
+int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
+                              lxCompiledExpressions* compiled,
+                              lxList<lxAttribute*>& values);
+// The second half: merges the values into a target that has attributes,
+// and gives them all to one that has none. The values are deleted
+// afterwards and the list is left empty. Nothing can fail.
+void lxApplyAttributeValues(lxElement* target, lxList<lxAttribute*>& values);
 
 // The target of the first vertex pair whose source is the element, else of
 // the first edge pair whose source is it, else 0. Moves both lists' cursors.

@@ -135,6 +135,41 @@ TEST_F(lxEvaluateAttributesTest, FailuresLeaveTheTargetAsItWas) {
   }
 }
 
+// The values are worked out without any target; applying them later does
+// what lxEvaluateAttributes does at once: a merge into a target with
+// attributes, all of them into one without.
+TEST_F(lxEvaluateAttributesTest, ValuesWorkedOutFirstAreAppliedLater) {
+  rule.addAttribute(withExpression(new lxIntegerAttribute("n", 0), "x.n * 2"));
+  rule.addAttribute(new lxVectorAttribute("position", vector<double>(3, 7.0)));
+  rule.addAttribute(new lxStringAttribute("s", "v"));
+  lxList<lxAttribute*> values;
+  ASSERT_EQ(lxEvaluateAttributeValues(&rule, &context, nullptr, values), 1);
+  ASSERT_EQ(values.count(), 2);
+  EXPECT_EQ(static_cast<lxIntegerAttribute*>(*values.first())->value(), 8);
+  EXPECT_FALSE((*values.first())->hasExpression());
+  EXPECT_EQ(std::string((*values.last())->getName().text()), "s");
+
+  target.addAttribute(new lxStringAttribute("n", "kept"));
+  target.addAttribute(new lxIntegerAttribute("m", 1));
+  lxVertex empty("V");
+  lxList<lxAttribute*> again;
+  ASSERT_EQ(lxEvaluateAttributeValues(&rule, &context, nullptr, again), 1);
+  lxApplyAttributeValues(&target, values);
+  lxApplyAttributeValues(&empty, again);
+  EXPECT_EQ(values.count(), 0);
+  EXPECT_EQ(again.count(), 0);
+  EXPECT_EQ(names(target), (std::vector<std::string>{"n", "m", "s"}));
+  EXPECT_TRUE(attr<lxStringAttribute>(target, "n")->value() == textString("kept"));
+  EXPECT_EQ(names(empty), (std::vector<std::string>{"n", "s"}));
+  EXPECT_EQ(attr<lxIntegerAttribute>(empty, "n")->value(), 8);
+
+  // A failure leaves the list empty.
+  rule.addAttribute(withExpression(new lxIntegerAttribute("k", 0), "x.n / 0"));
+  EXPECT_EQ(lxEvaluateAttributeValues(&rule, &context, nullptr, values), 0);
+  EXPECT_EQ(values.count(), 0);
+  EXPECT_EQ(lxEvaluateAttributeValues(nullptr, &context, nullptr, values), 0);
+}
+
 TEST_F(lxEvaluateAttributesTest, NullContextFailsOnlyForExpressions) {
   rule.addAttribute(new lxIntegerAttribute("plain", 3));
   EXPECT_EQ(lxEvaluateAttributes(&target, &rule, nullptr), 1);
