@@ -7,9 +7,11 @@
 #include "lxGraph.h"
 #include "lxMorphism.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class exprNode;
 class exprValue;
@@ -73,18 +75,23 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          lxCompiledExpressions* compiled);
 
 // The first half of lxEvaluateAttributes: the attributes that the rule
-// element passes on, in its order, appended to values, which must be empty
-// and then owns them (each is a new attribute: a value of an expression, or
-// a clone). 1 when every attribute could be passed on; 0 when one failed,
-// and then values is left empty and no element is touched. The rule
-// element's attribute cursor is kept. Trees come from compiled as above.
+// element passes on, in its order, appended to values, which then owns them
+// (each is a new attribute: a value of an expression, or a clone). 1 when
+// every attribute could be passed on; 0 when one failed, and then values
+// holds what it held before and no element is touched. The rule element's
+// attribute cursor is kept. Trees come from compiled as above.
 int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
                               lxCompiledExpressions* compiled,
-                              lxList<lxAttribute*>& values);
-// The second half: merges the values into a target that has attributes,
-// and gives them all to one that has none. The values are deleted
-// afterwards and the list is left empty. Nothing can fail.
-void lxApplyAttributeValues(lxElement* target, lxList<lxAttribute*>& values);
+                              std::vector<lxAttribute*>& values);
+// The second half: passes the count values from values on to the target
+// as lxElement::mergeAttributes would, or replaceAttributes into a target
+// without attributes, which comes to the same: a target attribute of a
+// value's name takes its value (only between equal types), and the other
+// values are appended. The target takes over an appended value instead of a
+// clone; every other one is deleted. Each entry is set to null as it is
+// consumed. Nothing can fail.
+void lxApplyAttributeValues(lxElement* target, lxAttribute** values,
+                            std::size_t count);
 
 // The target of the first vertex pair whose source is the element, else of
 // the first edge pair whose source is it, else 0. Moves both lists' cursors.

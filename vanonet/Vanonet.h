@@ -52,14 +52,15 @@ struct rewritePlan {
   // For each right-hand edge, its source's and its target's host vertex
   // when the interface keeps that end, else null (the end is made).
   std::vector<VanonetVertex*> edgeEnds;
-  // For each right-hand vertex and edge, the attributes it passes on. Only
-  // the first entries are used; every list is empty between rewrites.
-  std::vector<lxList<lxAttribute*>> vertexValues;
-  std::vector<lxList<lxAttribute*>> edgeValues;
+  // The attributes that the right-hand vertices, then the right-hand edges,
+  // pass on, one after the other (a null entry has been passed on), and
+  // for each of those elements, in that order, where its values end.
+  std::vector<lxAttribute*> values;
+  std::vector<std::size_t> valuesEnd;
   // The edges still at the vertices being deleted.
   std::vector<VanonetEdge*> loose;
 
-  // Empties the lists of elements and deletes every value.
+  // Empties the lists and deletes every value not passed on.
   void clear();
 };
 

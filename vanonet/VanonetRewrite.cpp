@@ -242,23 +242,14 @@ int Vanonet::applyAtMatch(lxRule* rule, lxMorphism* match,
 }
 
 void rewritePlan::clear() {
-  // Values are held only for the right-hand elements of the latest rewrite,
-  // at the front of each vector of lists.
-  auto dropValues = [](std::vector<lxList<lxAttribute*>>& lists,
-                       std::size_t used) {
-    for (std::size_t i = 0; i < used && i < lists.size(); ++i) {
-      for (lxListNode<lxAttribute*>* n = headOf(lists[i]); n; n = n->next)
-        delete *n->element;
-      lists[i].clear();
-    }
-  };
-  dropValues(vertexValues, vertexImages.size());
-  dropValues(edgeValues, edgeImages.size());
   deletedEdges.clear();
   deletedVertices.clear();
   vertexImages.clear();
   edgeImages.clear();
   edgeEnds.clear();
+  for (lxAttribute* value : values) delete value;
+  values.clear();
+  valuesEnd.clear();
   loose.clear();
 }
 
@@ -354,20 +345,16 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
   // always been evaluated, and with them the library functions they call.
   exprVariables* context = rule->getVariableContext();
   lxCompiledExpressions* compiled = rule->compiledExpressions();
-  auto evaluate = [&](std::vector<lxList<lxAttribute*>>& values,
-                      std::size_t count, auto* head) {
-    if (values.size() < count) values.resize(count);
-    std::size_t i = 0;
-    for (auto* n = head; n; n = n->next)
+  auto evaluate = [&](auto* head) {
+    for (auto* n = head; n; n = n->next) {
       if (!lxEvaluateAttributeValues(*n->element, context, compiled,
-                                     values[i++]))
+                                     plan.values))
         return false;
+      plan.valuesEnd.push_back(plan.values.size());
+    }
     return true;
   };
-  if (!evaluate(plan.vertexValues, plan.vertexImages.size(),
-                headOf(right->m_vertices)) ||
-      !evaluate(plan.edgeValues, plan.edgeImages.size(),
-                headOf(right->m_edges))) {
+  if (!evaluate(headOf(right->m_vertices)) || !evaluate(headOf(right->m_edges))) {
     m_neighbours.clear();
     return 0;
   }
@@ -416,6 +403,16 @@ int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
 
   if (m_neighbours.isEmpty()) notify(listener, eventRewriteStep, nullptr, nullptr);
 
+  // The planned values of the next right-hand element (vertices first,
+  // then edges, each in list order), passed on to the host element that
+  // stands for it.
+  std::size_t passed = 0;
+  auto passOn = [&](lxElement* target) {
+    const std::size_t first = passed == 0 ? 0 : plan.valuesEnd[passed - 1];
+    const std::size_t end = plan.valuesEnd[passed++];
+    lxApplyAttributeValues(target, plan.values.data() + first, end - first);
+  };
+
   // Right-hand vertices: the kept ones take label and attributes, the
   // others are made. The "__ID__" mark of a made vertex holds the identity
   // of its right-hand vertex: the position in the right-hand vertex list,
@@ -425,18 +422,17 @@ int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
   for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
        n = n->next) {
     VanonetVertex* w = *n->element;
-    lxList<lxAttribute*>& values = plan.vertexValues[identity];
     VanonetVertex* h = plan.vertexImages[identity];
     ++identity;
     if (h != nullptr) {
       if (!(w->label() == wildcard())) h->setLabel(w->label());
-      lxApplyAttributeValues(h, values);
+      passOn(h);
       marked.push_back(h);
     } else {
       VanonetVertex* v = addVertex();
       if (v == nullptr) return finish(0);
       v->setLabel(w->label());
-      lxApplyAttributeValues(v, values);
+      passOn(v);
       lxAttribute* mark = new lxIntegerAttribute(markName(), identity);
       if (!v->addAttribute(mark)) delete mark;
       marked.push_back(v);
@@ -450,11 +446,10 @@ int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
   for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n;
        n = n->next, ++j) {
     VanonetEdge* r = *n->element;
-    lxList<lxAttribute*>& values = plan.edgeValues[j];
     VanonetEdge* e = plan.edgeImages[j];
     if (e != nullptr) {
       if (!(r->label() == wildcard())) e->setLabel(r->label());
-      lxApplyAttributeValues(e, values);
+      passOn(e);
       continue;
     }
     auto standsFor = [&](VanonetVertex* w, VanonetVertex* kept) {
@@ -464,7 +459,7 @@ int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
                 standsFor(r->target(), plan.edgeEnds[2 * j + 1]));
     if (e == nullptr) return finish(0);
     e->setLabel(r->label());
-    lxApplyAttributeValues(e, values);
+    passOn(e);
   }
 
   if (hasReferences && !connectReferences(rule, match)) return finish(0);
