@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -81,9 +82,23 @@ class parserLease {
   bool m_shared = false;
 };
 
-void deleteAll(lxList<lxAttribute*>& list) {
-  for (lxAttribute** a = list.first(); a; a = list.next()) delete *a;
-  list.clear();
+// Deletes the values from position first on and drops them from the
+// vector.
+void deleteFrom(std::vector<lxAttribute*>& values, std::size_t first) {
+  for (std::size_t i = first; i < values.size(); ++i) delete values[i];
+  values.resize(first);
+}
+
+// Appends the attribute to the values; false, with the attribute deleted,
+// when memory cannot be had.
+bool keep(std::vector<lxAttribute*>& values, lxAttribute* a) {
+  try {
+    values.push_back(a);
+  } catch (const std::bad_alloc&) {
+    delete a;
+    return false;
+  }
+  return true;
 }
 
 // Whether a text may call a library: every library reference begins with
@@ -97,7 +112,7 @@ bool mayCallLibrary(const textString& text) {
 // first that cannot be passed on. Expressions come from the cache when one
 // is given; otherwise a parser is taken, only when an attribute carries an
 // expression, and each expression is compiled and evaluated afresh.
-bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
+bool evaluateInto(std::vector<lxAttribute*>& results, lxElement* ruleElement,
                   exprVariables* context, lxCompiledExpressions* compiled) {
   parserLease parser;
   lxList<lxAttribute*>& attributes = ruleElement->attributes();
@@ -105,11 +120,7 @@ bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
     const lxAttribute* a = *ap;
     if (!a->hasExpression()) {
       if (lxAttributeNames.find(a->name())) continue;  // registered: kept off
-      lxAttribute* copy = a->clone();
-      if (!results.append(copy)) {
-        delete copy;
-        return false;
-      }
+      if (!keep(results, a->clone())) return false;
       continue;
     }
     if (!context) return false;
@@ -123,11 +134,7 @@ bool evaluateInto(lxList<lxAttribute*>& results, lxElement* ruleElement,
     if (!value) return false;
     lxAttribute* made = attributeFor(a, value);
     delete value;
-    if (!made) return false;
-    if (!results.append(made)) {
-      delete made;
-      return false;
-    }
+    if (!made || !keep(results, made)) return false;
   }
   return true;
 }
@@ -172,25 +179,46 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context,
                          lxCompiledExpressions* compiled) {
   if (!target || !ruleElement) return 0;
-  lxList<lxAttribute*> results;
+  std::vector<lxAttribute*> values;
+  if (!lxEvaluateAttributeValues(ruleElement, context, compiled, values))
+    return 0;
+  lxApplyAttributeValues(target, values.data(), values.size());
+  return 1;
+}
+
+int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
+                              lxCompiledExpressions* compiled,
+                              std::vector<lxAttribute*>& values) {
+  if (!ruleElement) return 0;
+  const std::size_t first = values.size();
   lxList<lxAttribute*>::Node* saved = ruleElement->attributes().getCursor();
   bool ok;
   try {
-    ok = evaluateInto(results, ruleElement, context, compiled);
+    ok = evaluateInto(values, ruleElement, context, compiled);
   } catch (...) {
     ruleElement->attributes().setCursor(saved);
-    deleteAll(results);
+    deleteFrom(values, first);
     throw;
   }
   ruleElement->attributes().setCursor(saved);
-  if (ok) {
-    if (target->attributes().isEmpty())
-      target->replaceAttributes(results);
-    else
-      target->mergeAttributes(results);
-  }
-  deleteAll(results);
+  if (!ok) deleteFrom(values, first);
   return ok ? 1 : 0;
+}
+
+void lxApplyAttributeValues(lxElement* target, lxAttribute** values,
+                            std::size_t count) {
+  lxList<lxAttribute*>& attributes = target->attributes();
+  for (std::size_t i = 0; i < count; ++i) {
+    lxAttribute* value = values[i];
+    values[i] = nullptr;
+    lxAttribute* mine = target->findAttribute(value->name());
+    if (mine) {
+      lxCopyAttributeValue(mine, value);
+      delete value;
+    } else if (!attributes.append(value)) {
+      delete value;
+    }
+  }
 }
 
 std::uintptr_t lxMorphismImage(lxMorphism* morphism, std::uintptr_t element) {

@@ -7,9 +7,11 @@
 #include "lxGraph.h"
 #include "lxMorphism.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 class exprNode;
 class exprValue;
@@ -60,6 +62,10 @@ class lxCompiledExpressions {
 // receives them all. 1 when every attribute could be passed on; 0 when one
 // failed (including a null context for an attribute with an expression, or a
 // null element), and then the target is left as it was. Nothing is raised.
+//
+// It is lxEvaluateAttributeValues followed by lxApplyAttributeValues; a
+// caller that must know that every element of a rule's side can be passed on
+// before it changes anything calls the two itself.
 int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context);
 // The same, with the expressions' trees taken from (and kept in) compiled,
@@ -67,6 +73,25 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
 int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          exprVariables* context,
                          lxCompiledExpressions* compiled);
+
+// The first half of lxEvaluateAttributes: the attributes that the rule
+// element passes on, in its order, appended to values, which then owns them
+// (each is a new attribute: a value of an expression, or a clone). 1 when
+// every attribute could be passed on; 0 when one failed, and then values
+// holds what it held before and no element is touched. The rule element's
+// attribute cursor is kept. Trees come from compiled as above.
+int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
+                              lxCompiledExpressions* compiled,
+                              std::vector<lxAttribute*>& values);
+// The second half: passes the count values from values on to the target
+// as lxElement::mergeAttributes would, or replaceAttributes into a target
+// without attributes, which comes to the same: a target attribute of a
+// value's name takes its value (only between equal types), and the other
+// values are appended. The target takes over an appended value instead of a
+// clone; every other one is deleted. Each entry is set to null as it is
+// consumed. Nothing can fail.
+void lxApplyAttributeValues(lxElement* target, lxAttribute** values,
+                            std::size_t count);
 
 // The target of the first vertex pair whose source is the element, else of
 // the first edge pair whose source is it, else 0. Moves both lists' cursors.

@@ -37,6 +37,33 @@ struct neighbourRecord {
   lxList<VanonetVertex*> targets;
 };
 
+// What a rewrite works out before it changes the host graph, so that a
+// rewrite that cannot be carried out in full changes nothing. A graph keeps
+// one and reuses its storage from one rewrite to the next.
+struct rewritePlan {
+  // The images of the left-hand edges and vertices outside the interface,
+  // in the left-hand lists' order.
+  std::vector<VanonetEdge*> deletedEdges;
+  std::vector<VanonetVertex*> deletedVertices;
+  // For each right-hand vertex and edge, in list order: the host element
+  // that stands for it when the interface keeps it, else null (it is made).
+  std::vector<VanonetVertex*> vertexImages;
+  std::vector<VanonetEdge*> edgeImages;
+  // For each right-hand edge, its source's and its target's host vertex
+  // when the interface keeps that end, else null (the end is made).
+  std::vector<VanonetVertex*> edgeEnds;
+  // The attributes that the right-hand vertices, then the right-hand edges,
+  // pass on, one after the other (a null entry has been passed on), and
+  // for each of those elements, in that order, where its values end.
+  std::vector<lxAttribute*> values;
+  std::vector<std::size_t> valuesEnd;
+  // The edges still at the vertices being deleted.
+  std::vector<VanonetEdge*> loose;
+
+  // Empties the lists and deletes every value not passed on.
+  void clear();
+};
+
 // The vertex list of a graph: a list that remembers when its own operations
 // reordered it (a sort or a shuffle called on it directly), so that the
 // graph knows its record of the order no longer holds.
@@ -183,6 +210,11 @@ class Vanonet : public exprParser, public lxGraph {
   // have no rule class.
   int applyAtMatch(lxRule* rule, lxMorphism* match, eventListener* listener);
   int rewrite(lxRule* rule, lxMorphism* match, eventListener* listener);
+  // The two halves of rewrite: planRewrite works out in m_plan everything
+  // that can fail, changing nothing but the neighbour list (1, or 0 with the
+  // list empty); carryOutRewrite then changes the graph as planned.
+  int planRewrite(lxRule* rule, lxMorphism* match);
+  int carryOutRewrite(lxRule* rule, lxMorphism* match, eventListener* listener);
   int collectNeighbours(lxRule* rule, lxMorphism* match);
   int connectReferences(lxRule* rule, lxMorphism* match);
   neighbourRecord* findNeighbourRecord(const VanonetVertex* leftVertex);
@@ -261,12 +293,12 @@ class Vanonet : public exprParser, public lxGraph {
   std::unordered_set<std::string> m_names;
   const lxElement* m_namesOf = nullptr;
 
-  // Rewrite state: the host vertex made for each new right-hand vertex
-  // during the current rewrite, the vertices whose marks go at its end, and
-  // whether a failed rewrite left vertices marked with "__ID__".
+  // Rewrite state: what the current rewrite worked out, the host vertex
+  // made for each new right-hand vertex and the vertices whose "__ID__"
+  // marks go at its end.
+  rewritePlan m_plan;
   VanonetIndex<VanonetVertex*> m_madeFor;
   std::vector<VanonetVertex*> m_marked;
-  bool m_staleMarks = false;
 };
 
 #endif

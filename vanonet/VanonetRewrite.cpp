@@ -9,8 +9,9 @@
 //
 // A listener, when one is given, hears 2000 (rule matched: the rule as its
 // VanonetRule object and the match), 2002 (deletions done, for rules without
-// references) and 2001 (rule executed). Nothing of a failed rewrite is
-// undone.
+// references) and 2001 (rule executed). A rewrite works out everything
+// that can make it fail before it changes the host graph, so a rewrite that
+// fails leaves the graph as it was.
 //
 // This code is compiled into the layout plug-ins as well, which have no rule
 // class: a rule is reached through its lxRule part only, and its sides as
@@ -240,59 +241,177 @@ int Vanonet::applyAtMatch(lxRule* rule, lxMorphism* match,
   return rewrite(rule, match, listener);
 }
 
+void rewritePlan::clear() {
+  deletedEdges.clear();
+  deletedVertices.clear();
+  vertexImages.clear();
+  edgeImages.clear();
+  edgeEnds.clear();
+  for (lxAttribute* value : values) delete value;
+  values.clear();
+  valuesEnd.clear();
+  loose.clear();
+}
+
 int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
                      eventListener* listener) {
+  // The values evaluated for this rewrite go when it ends, however it ends.
+  struct planRelease {
+    rewritePlan& plan;
+    ~planRelease() { plan.clear(); }
+  } release{m_plan};
+  // Everything that can fail is worked out on the graph as it is: a
+  // rewrite that fails changes nothing.
+  if (!planRewrite(rule, match)) return 0;
+  return carryOutRewrite(rule, match, listener);
+}
+
+int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
   Vanonet* left = leftOf(rule);
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
-  exprVariables* context = rule->getVariableContext();
-  lxCompiledExpressions* compiled = rule->compiledExpressions();
-  const bool hasReferences = !rule->getReferences().isEmpty();
+  rewritePlan& plan = m_plan;  // empty: rewrite clears it when it ends
 
-  // The vertices made here, each marked with "__ID__" until the end, and
-  // the preserved ones whose attributes were set (a right-hand "__ID__"
-  // copied to them goes at the end as well). The list keeps its storage
-  // from one rewrite to the next.
-  std::vector<VanonetVertex*>& marked = m_marked;
-  marked.clear();
-  bool madeAny = false;
-  m_madeFor.clear();
-  auto fail = [&]() {
-    // Nothing is undone; the marks stay on the vertices made so far.
-    if (madeAny) m_staleMarks = true;
-    m_madeFor.clear();
-    return 0;
-  };
-
-  // References: the surviving neighbours of the referenceable vertices'
-  // images, before anything is deleted.
-  if (hasReferences && !collectNeighbours(rule, match)) return fail();
-
-  // Deletion of the edges, then of the vertices, outside the interface.
+  // The images to delete, each an element of this graph.
   for (lxListNode<VanonetEdge*>* n = headOf(left->m_edges); n; n = n->next) {
     if (interface->findEdge(ref(*n->element))) continue;
-    if (!removeEdge(imageOfLeftEdge(match, *n->element))) return fail();
+    VanonetEdge* e = imageOfLeftEdge(match, *n->element);
+    if (e == nullptr || !containsEdge(e)) return 0;
+    plan.deletedEdges.push_back(e);
   }
-  // The edges still at a deleted vertex: those of a referenceable vertex
-  // outside the occurrence. They are removed once every vertex is gone.
-  std::vector<VanonetEdge*> loose;
   for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n;
        n = n->next) {
     if (interface->findVertex(ref(*n->element))) continue;
     VanonetVertex* h = imageOfLeftVertex(match, *n->element);
-    if (h == nullptr || !containsVertex(h)) return fail();
+    if (h == nullptr || !containsVertex(h)) return 0;
+    plan.deletedVertices.push_back(h);
+  }
+
+  // The host elements that stand for the kept right-hand elements, and the
+  // ends of the new edges: a kept end's image, or a vertex made for a
+  // right-hand vertex.
+  for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
+       n = n->next) {
+    VanonetVertex* w = *n->element;
+    VanonetVertex* h = nullptr;
+    if (interface->findVertex(ref(w))) {
+      h = imageOfRightVertex(interface, match, w);
+      if (h == nullptr) return 0;
+    }
+    plan.vertexImages.push_back(h);
+  }
+  // A new edge's end w: end is set to the image when the interface keeps
+  // w, and left null when w is made; false when neither can be.
+  auto endOf = [&](VanonetVertex* w, VanonetVertex*& end) {
+    end = nullptr;
+    if (interface->findVertex(ref(w))) {
+      end = imageOfRightVertex(interface, match, w);
+      return end != nullptr;
+    }
+    return right->containsVertex(w) != 0;
+  };
+  for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n; n = n->next) {
+    VanonetEdge* r = *n->element;
+    VanonetEdge* e = nullptr;
+    VanonetVertex* s = nullptr;
+    VanonetVertex* t = nullptr;
+    if (interface->findEdge(ref(r))) {
+      e = imageOfRightEdge(interface, match, r);
+      if (e == nullptr) return 0;
+    } else if (!endOf(r->source(), s) || !endOf(r->target(), t)) {
+      return 0;
+    }
+    plan.edgeImages.push_back(e);
+    plan.edgeEnds.push_back(s);
+    plan.edgeEnds.push_back(t);
+  }
+
+  // Every referrer must be a right-hand vertex that is made: only a made
+  // vertex can take over the neighbours of the vertex it refers to.
+  lxList<lxReferenceEntry>& references = rule->getReferences();
+  for (lxListNode<lxReferenceEntry>* n = headOf(references); n; n = n->next)
+    for (lxListNode<std::uintptr_t>* y = headOf(n->element->referrers); y;
+         y = y->next)
+      if (interface->findVertex(*y->element) ||
+          !right->containsVertex(element<VanonetVertex>(*y->element)))
+        return 0;
+
+  // The surviving neighbours of the referenceable vertices' images, before
+  // anything is deleted.
+  if (!references.isEmpty() && !collectNeighbours(rule, match)) return 0;
+
+  // The attributes that the right-hand vertices, then the right-hand edges,
+  // pass on, each in list order: the order in which their expressions have
+  // always been evaluated, and with them the library functions they call.
+  exprVariables* context = rule->getVariableContext();
+  lxCompiledExpressions* compiled = rule->compiledExpressions();
+  auto evaluate = [&](auto* head) {
+    for (auto* n = head; n; n = n->next) {
+      if (!lxEvaluateAttributeValues(*n->element, context, compiled,
+                                     plan.values))
+        return false;
+      plan.valuesEnd.push_back(plan.values.size());
+    }
+    return true;
+  };
+  if (!evaluate(headOf(right->m_vertices)) || !evaluate(headOf(right->m_edges))) {
+    m_neighbours.clear();
+    return 0;
+  }
+  return 1;
+}
+
+int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
+                             eventListener* listener) {
+  Vanonet* right = rightOf(rule);
+  rewritePlan& plan = m_plan;
+  const bool hasReferences = !rule->getReferences().isEmpty();
+  // The plan holds for every step below; only memory running out can stop
+  // the rewrite now, and what it did then stays.
+
+  // The vertices made here, each marked with "__ID__" until the end, and
+  // the kept ones that took attributes (a right-hand "__ID__" copied to them
+  // goes at the end as well). The list keeps its storage from one rewrite
+  // to the next.
+  std::vector<VanonetVertex*>& marked = m_marked;
+  marked.clear();
+  m_madeFor.clear();
+  auto finish = [&](int result) {
+    for (VanonetVertex* v : marked) v->removeAttribute(markName());
+    m_madeFor.clear();
+    m_neighbours.clear();
+    return result;
+  };
+
+  // Deletion of the edges, then of the vertices, outside the interface:
+  // the plan found each of them in the graph.
+  for (VanonetEdge* e : plan.deletedEdges) removeEdge(e);
+  // The edges still at a deleted vertex: those of a referenceable vertex
+  // outside the occurrence. They are removed once every vertex is gone.
+  std::vector<VanonetEdge*>& loose = plan.loose;
+  for (VanonetVertex* h : plan.deletedVertices) {
     for (lxListNode<VanonetEdge*>* e = headOf(h->outEdges()); e; e = e->next)
       loose.push_back(*e->element);
     for (lxListNode<VanonetEdge*>* e = headOf(h->inEdges()); e; e = e->next)
       loose.push_back(*e->element);
-    if (!deleteVertex(h)) return fail();
+    deleteVertex(h);
   }
   // No edge may be left joined to a vertex that is gone. An edge listed
   // twice (a loop, or one between two deleted vertices) goes once.
   for (VanonetEdge* e : loose)
-    if (containsEdge(e) && !removeEdge(e)) return fail();
+    if (containsEdge(e)) removeEdge(e);
 
   if (m_neighbours.isEmpty()) notify(listener, eventRewriteStep, nullptr, nullptr);
+
+  // The planned values of the next right-hand element (vertices first,
+  // then edges, each in list order), passed on to the host element that
+  // stands for it.
+  std::size_t passed = 0;
+  auto passOn = [&](lxElement* target) {
+    const std::size_t first = passed == 0 ? 0 : plan.valuesEnd[passed - 1];
+    const std::size_t end = plan.valuesEnd[passed++];
+    lxApplyAttributeValues(target, plan.values.data() + first, end - first);
+  };
 
   // Right-hand vertices: the kept ones take label and attributes, the
   // others are made. The "__ID__" mark of a made vertex holds the identity
@@ -303,22 +422,19 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
   for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
        n = n->next) {
     VanonetVertex* w = *n->element;
+    VanonetVertex* h = plan.vertexImages[identity];
     ++identity;
-    if (interface->findVertex(ref(w))) {
-      VanonetVertex* h = imageOfRightVertex(interface, match, w);
-      if (h == nullptr) return fail();
+    if (h != nullptr) {
       if (!(w->label() == wildcard())) h->setLabel(w->label());
-      if (!lxEvaluateAttributes(h, w, context, compiled)) return fail();
+      passOn(h);
       marked.push_back(h);
     } else {
       VanonetVertex* v = addVertex();
-      if (v == nullptr) return fail();
+      if (v == nullptr) return finish(0);
       v->setLabel(w->label());
-      if (!lxEvaluateAttributes(v, w, context, compiled)) return fail();
-      lxAttribute* mark =
-          new lxIntegerAttribute(markName(), identity);
+      passOn(v);
+      lxAttribute* mark = new lxIntegerAttribute(markName(), identity);
       if (!v->addAttribute(mark)) delete mark;
-      madeAny = true;
       marked.push_back(v);
       m_madeFor.insert(w, v);
     }
@@ -326,43 +442,28 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
 
   // Right-hand edges: the kept ones take label and attributes, the others
   // are made between the host vertices that stand for their ends.
-  for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n; n = n->next) {
+  std::size_t j = 0;
+  for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n;
+       n = n->next, ++j) {
     VanonetEdge* r = *n->element;
-    if (interface->findEdge(ref(r))) {
-      VanonetEdge* e = imageOfRightEdge(interface, match, r);
-      if (e == nullptr) return fail();
+    VanonetEdge* e = plan.edgeImages[j];
+    if (e != nullptr) {
       if (!(r->label() == wildcard())) e->setLabel(r->label());
-      if (!lxEvaluateAttributes(e, r, context, compiled)) return fail();
+      passOn(e);
       continue;
     }
-    auto standsFor = [&](VanonetVertex* w) -> VanonetVertex* {
-      if (interface->findVertex(ref(w)))
-        return imageOfRightVertex(interface, match, w);
-      VanonetVertex** made = m_madeFor.find(w);
-      return made ? *made : nullptr;
+    auto standsFor = [&](VanonetVertex* w, VanonetVertex* kept) {
+      return kept != nullptr ? kept : *m_madeFor.find(w);
     };
-    VanonetVertex* s = standsFor(r->source());
-    VanonetVertex* t = standsFor(r->target());
-    if (s == nullptr || t == nullptr) return fail();
-    VanonetEdge* e = addEdge(s, t);
-    if (e == nullptr) return fail();
+    e = addEdge(standsFor(r->source(), plan.edgeEnds[2 * j]),
+                standsFor(r->target(), plan.edgeEnds[2 * j + 1]));
+    if (e == nullptr) return finish(0);
     e->setLabel(r->label());
-    if (!lxEvaluateAttributes(e, r, context, compiled)) return fail();
+    passOn(e);
   }
 
-  if (hasReferences && !connectReferences(rule, match)) return fail();
-
-  // The marks go again: from the vertices touched here and, after a failed
-  // rewrite left marks behind, from every vertex.
-  if (m_staleMarks) {
-    for (lxListNode<VanonetVertex*>* n = headOf(m_vertices); n; n = n->next)
-      (*n->element)->removeAttribute(markName());
-    m_staleMarks = false;
-  } else {
-    for (VanonetVertex* v : marked) v->removeAttribute(markName());
-  }
-  m_madeFor.clear();
-  return 1;
+  if (hasReferences && !connectReferences(rule, match)) return finish(0);
+  return finish(1);
 }
 
 int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match) {

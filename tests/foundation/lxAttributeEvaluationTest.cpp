@@ -135,6 +135,45 @@ TEST_F(lxEvaluateAttributesTest, FailuresLeaveTheTargetAsItWas) {
   }
 }
 
+// The values are worked out without any target; passing them on later does
+// what lxEvaluateAttributes does at once: a merge into a target with
+// attributes, all of them into one without.
+TEST_F(lxEvaluateAttributesTest, ValuesWorkedOutFirstArePassedOnLater) {
+  rule.addAttribute(withExpression(new lxIntegerAttribute("n", 0), "x.n * 2"));
+  rule.addAttribute(new lxVectorAttribute("position", vector<double>(3, 7.0)));
+  rule.addAttribute(new lxStringAttribute("s", "v"));
+  lxVertex other("V");
+  other.addAttribute(new lxIntegerAttribute("k", 1));
+  std::vector<lxAttribute*> values;
+  ASSERT_EQ(lxEvaluateAttributeValues(&rule, &context, nullptr, values), 1);
+  ASSERT_EQ(lxEvaluateAttributeValues(&other, &context, nullptr, values), 1);
+  ASSERT_EQ(values.size(), 3u);
+  EXPECT_EQ(static_cast<lxIntegerAttribute*>(values[0])->value(), 8);
+  EXPECT_FALSE(values[0]->hasExpression());
+  EXPECT_EQ(std::string(values[1]->getName().text()), "s");
+  EXPECT_NE(values[1], rule.findAttribute("s"));
+
+  target.addAttribute(new lxStringAttribute("n", "kept"));
+  target.addAttribute(new lxIntegerAttribute("m", 1));
+  lxVertex empty("V");
+  lxApplyAttributeValues(&target, values.data(), 2);
+  lxApplyAttributeValues(&empty, values.data() + 2, 1);
+  EXPECT_EQ(values, std::vector<lxAttribute*>(3, nullptr));
+  EXPECT_EQ(names(target), (std::vector<std::string>{"n", "m", "s"}));
+  EXPECT_TRUE(attr<lxStringAttribute>(target, "n")->value() == textString("kept"));
+  EXPECT_EQ(names(empty), (std::vector<std::string>{"k"}));
+
+  // A failure removes only what it added.
+  values.assign(1, new lxIntegerAttribute("before", 1));
+  rule.addAttribute(withExpression(new lxIntegerAttribute("k", 0), "x.n / 0"));
+  EXPECT_EQ(lxEvaluateAttributeValues(&rule, &context, nullptr, values), 0);
+  ASSERT_EQ(values.size(), 1u);
+  EXPECT_EQ(std::string(values[0]->getName().text()), "before");
+  EXPECT_EQ(lxEvaluateAttributeValues(nullptr, &context, nullptr, values), 0);
+  EXPECT_EQ(values.size(), 1u);
+  delete values[0];
+}
+
 TEST_F(lxEvaluateAttributesTest, NullContextFailsOnlyForExpressions) {
   rule.addAttribute(new lxIntegerAttribute("plain", 3));
   EXPECT_EQ(lxEvaluateAttributes(&target, &rule, nullptr), 1);

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace matchTest {
@@ -200,6 +201,39 @@ inline std::string canonical(Vanonet& g) {
   for (auto& s : vs) out += (out.empty() ? "" : " ") + s;
   out += " |";
   for (auto& s : es) out += " " + s;
+  return out;
+}
+
+// Everything of the graph in list order: each vertex with its label, all
+// its attributes (internal ones included) and its out- and in-edges; each
+// edge with its ends, label and attributes. Elements are named by their
+// positions, from 1.
+inline std::string wholeGraph(Vanonet& g) {
+  std::unordered_map<const void*, int> at;
+  int i = 0;
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next()) at[*v] = ++i;
+  i = 0;
+  for (VanonetEdge** e = g.edges().first(); e; e = g.edges().next()) at[*e] = ++i;
+  auto attributes = [](lxElement* e) {
+    std::string out;
+    for (lxAttribute** a = e->attributes().first(); a; a = e->attributes().next())
+      out += " " + ruleTest::attributeText(*a);
+    return out;
+  };
+  auto positions = [&](lxList<VanonetEdge*>& edges) {
+    std::string out;
+    for (VanonetEdge** e = edges.first(); e; e = edges.next())
+      out += " " + (at.count(*e) ? std::to_string(at[*e]) : std::string("?"));
+    return out;
+  };
+  std::string out;
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+    out += "v" + std::to_string(at[*v]) + " " + str((*v)->label()) + attributes(*v) +
+           " out" + positions((*v)->outEdges()) + " in" + positions((*v)->inEdges()) + "\n";
+  for (VanonetEdge** e = g.edges().first(); e; e = g.edges().next())
+    out += "e" + std::to_string(at[*e]) + " " + std::to_string(at[(*e)->source()]) + "->" +
+           std::to_string(at[(*e)->target()]) + " " + str((*e)->label()) + attributes(*e) +
+           "\n";
   return out;
 }
 

@@ -1,13 +1,16 @@
 // Rule application: apply statuses and modes, the rewrite through the
 // interface (labels, attributes, references), the events a listener hears,
-// and what a failed rewrite leaves behind.
+// and a failing application, which leaves the graph as it was.
 
 #include "VanonetMatchTestSupport.h"
 #include "eventListener.h"
 #include "lxAttribute.h"
 #include "lxRule.h"
 
+#include <dlfcn.h>
+
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -68,10 +71,9 @@ TEST_F(VanonetRewrite, StatusesAndWhatTheyLeave) {
       // inconsistent instead of leaving an edge at a deleted vertex.
       {"kept edge with a deleted end", {"a, b", "1->2", "v2-2 e1-1", "x, y", "1->2"},
        "a, b", "1->2", 1, 2, "a#1 b#2 | a#1->b#2"},
-      // The deletions stand; the new vertex is made, then its attribute
-      // fails.
+      // The new vertex's attribute fails: b is not deleted either.
       {"attribute of the wrong type", {"a=x, b", "", "v1-1", "a, c integer m = [x.label]", ""},
-       "a, b", "", 1, 5, "a#1 c |"},
+       "a, b", "", 1, 5, "a#1 b#2 |"},
   };
   for (auto& c : cases) {
     auto r = rule(c.rule);
@@ -184,19 +186,83 @@ TEST_F(VanonetRewrite, ARuleAppliedAgainGivesWhatAFreshRuleGives) {
   }
 }
 
-TEST_F(VanonetRewrite, AFailedRewriteKeepsWhatItDidAndItsMarks) {
-  // The second new vertex fails: the first stays, marked.
-  auto failing = rule({"a=x", "", "v1-1", "a, s, t integer m = [x.label]", ""});
-  auto g = host("a");
-  EXPECT_EQ(g->applyRuleAt(failing.get(), nullptr, nullptr), 4);
-  EXPECT_EQ(g->applyRule(failing.get(), 0, nullptr), 5);
-  EXPECT_EQ(canonical(*g), "a#1 s __ID__:integer=2 t |");
-  // A later rewrite whose new vertex has the same identity joins its edge
-  // to its own new vertex, not to the one left marked, and no mark stays.
-  auto joining = rule({"a=y", "", "v1-1", "a, q", "2->1"});
-  EXPECT_EQ(g->applyRule(joining.get(), 0, nullptr), 0);
-  EXPECT_EQ(canonical(*g), "a#1 q s t | q->a#1");
-  EXPECT_FALSE(anyVertexCarries(*g, "__ID__"));
+// Records the event codes, and the whole graph when an occurrence is about
+// to be rewritten (after the randomised search has shuffled the vertices).
+class snapshotListener : public eventListener {
+ public:
+  explicit snapshotListener(Vanonet& g) : graph(g) {}
+  void notify(int code, void*, void*, void*, void*) override {
+    codes += (codes.empty() ? "" : " ") + std::to_string(code);
+    if (code == 2000) before = wholeGraph(graph);
+  }
+  Vanonet& graph;
+  std::string codes;
+  std::string before;
+};
+
+TEST_F(VanonetRewrite, AFailingApplicationChangesNothing) {
+  // v is kept with new attributes, gone and its edge are deleted, a vertex
+  // and an edge are added; one of the expressions fails, on the kept
+  // vertex, the new vertex or the new edge.
+  const struct {
+    const char* what;
+    const char* kept;
+    const char* made;
+    const char* edge;
+  } cases[] = {
+      {"division by zero", "integer d = [x.w / 0]", "", ""},
+      {"an unbound identifier", "integer d = [x.nosuch + 1]", "", ""},
+      {"a type error", "integer d = [x.w + \"a\"]", "", ""},
+      {"a value of another type", "integer d = [x.label]", "", ""},
+      {"a syntax error", "integer d = [x.w +]", "", ""},
+      {"a library function that gives nothing", "integer d = [$(exprtestlib.nothing)]", "", ""},
+      {"a library that cannot be loaded", "integer d = [$(noSuchLibrary.f)]", "", ""},
+      {"on the new vertex", "", "integer m = [x.w / 0]", ""},
+      {"on the new edge", "", "", "integer m = [x.w / 0]"},
+      {"a library function on the new edge", "", "", "string s = [$(exprtestlib.nothing)]"},
+  };
+  auto shape = [](const char* kept, const char* made, const char* edge) {
+    return ruleShape{"v=x, gone", "1->2", "v1-1",
+                     std::string("u integer w = [x.w + 1] ") + kept + ", new " + made,
+                     std::string("2->1 ") + edge};
+  };
+  const char* const vertices = "v integer w = 5, gone, z";
+  const char* const edges = "3->1, 1->2, 1->3";
+  for (const auto& c : cases) {
+    auto r = rule(shape(c.kept, c.made, c.edge));
+    for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+      auto g = host(vertices, edges);
+      snapshotListener listener(*g);
+      int status;
+      if (way == "at a match") {
+        lxMorphism match;
+        ASSERT_EQ(g->findMatch(r.get(), &match, 0), 1);
+        status = g->applyRuleAt(r.get(), &match, &listener);
+      } else {
+        status = g->applyRule(r.get(), way.back() - '0', &listener);
+      }
+      EXPECT_EQ(status, 5) << c.what << ", " << way;
+      // The graph as it was before the application (in the order the
+      // search left it): nothing deleted, relabelled, evaluated or added,
+      // and no mark left. Nothing was deleted, so no intermediate step was
+      // reported.
+      EXPECT_EQ(wholeGraph(*g), listener.before) << c.what << ", " << way;
+      EXPECT_EQ(listener.codes, "2000") << c.what << ", " << way;
+    }
+  }
+  // Without the failing expressions the same rule rewrites the graph.
+  auto r = rule(shape("", "", ""));
+  auto g = host(vertices, edges);
+  EXPECT_EQ(g->applyRule(r.get(), 0, nullptr), 0);
+  EXPECT_EQ(canonical(*g), "new u#1 w:integer=6 z#3 | new->u#1 u#1->z#3 z#3->u#1");
+}
+
+TEST_F(VanonetRewrite, ModeTwoKeepsTheApplicationsBeforeAFailingOne) {
+  auto r = rule({"a=x", "", "v1-1", "b integer q = [10 / x.d]", ""});
+  auto g = host("a integer d = 5, a integer d = 0, a integer d = 2");
+  EXPECT_EQ(g->applyRule(r.get(), 2, nullptr), 5);
+  EXPECT_EQ(canonical(*g),
+            "a#2 d:integer=0 a#3 d:integer=2 b#1 d:integer=5 q:integer=2 |");
 }
 
 TEST_F(VanonetRewrite, ReferencesJoinTheSurvivingNeighbours) {
@@ -237,38 +303,54 @@ TEST_F(VanonetRewrite, NewElementsAreAppendedInTheOrderOfTheRewrite) {
             "x#1->y#4:v c->d:r d->b#3:s c->y#4 c->x#1 x#1->c b#3->c");
 }
 
-TEST_F(VanonetRewrite, RecordsLeftByAFailedRewriteSilenceTheIntermediateStep) {
-  // The rewrite fails after the neighbours were collected and before they
-  // were reconnected: the records stay until the next collection, and
-  // meanwhile a rewrite sends no 2002.
-  auto failing = rule({"@a=x", "", "", "c@1 integer m = [x.label]", ""});
-  auto g = host("a, b", "1->2");
-  EXPECT_EQ(g->applyRule(failing.get(), 1, nullptr), 5);
-  auto plain = rule({"b", "", "v1-1", "w", ""});
-  recordingListener listener;
-  EXPECT_EQ(g->applyRule(plain.get(), 1, &listener), 0);
-  EXPECT_EQ(listener.codes(), "2000 2001");
-  // A successful rewrite with references empties the list again.
-  auto referring = rule({"@w", "", "", "c@1", ""});
-  EXPECT_EQ(g->applyRule(referring.get(), 1, nullptr), 0);
-  listener.events.clear();
-  auto relabel = rule({"c", "", "v1-1", "d", ""});
-  EXPECT_EQ(g->applyRule(relabel.get(), 1, &listener), 0);
-  EXPECT_EQ(listener.codes(), "2000 2002 2001");
+TEST_F(VanonetRewrite, AFailingApplicationWithReferencesChangesNothing) {
+  const struct {
+    const char* what;
+    ruleShape shape;
+  } cases[] = {
+      {"an attribute", {"@a=x", "", "", "c@1 integer m = [x.label]", ""}},
+      // Only a vertex made by the rewrite can refer: d stands for b, which
+      // the interface keeps.
+      {"a referrer that the interface keeps", {"@a, b", "", "v2-1", "d@1", ""}},
+  };
+  for (const auto& c : cases) {
+    auto r = rule(c.shape);
+    auto g = host("x, a, b", "1->2, 2->3");
+    const std::string before = wholeGraph(*g);
+    EXPECT_EQ(g->applyRule(r.get(), 0, nullptr), 5) << c.what;
+    EXPECT_EQ(wholeGraph(*g), before) << c.what;
+    // No neighbours stay recorded for the references: the next rewrite
+    // reports its intermediate step.
+    auto plain = rule({"x", "", "v1-1", "w", ""});
+    recordingListener listener;
+    EXPECT_EQ(g->applyRule(plain.get(), 1, &listener), 0) << c.what;
+    EXPECT_EQ(listener.codes(), "2000 2002 2001") << c.what;
+  }
 }
 
-TEST_F(VanonetRewrite, AReferenceFromAnInterfaceVertexFailsAfterTheRewrite) {
-  auto r = rule({"@a, b", "", "v2-1", "d@1", ""});
-  auto g = host("x, a, b", "1->2, 2->3");
-  EXPECT_EQ(g->applyRule(r.get(), 1, nullptr), 5);
-  // a and its edges are gone, b was relabelled, no edge was added.
-  EXPECT_EQ(canonical(*g), "d#3 x#1 |");
-  // The neighbour list was emptied: the next rewrite reports its
-  // intermediate step again.
-  auto plain = rule({"x", "", "v1-1", "w", ""});
-  recordingListener listener;
-  EXPECT_EQ(g->applyRule(plain.get(), 1, &listener), 0);
-  EXPECT_EQ(listener.codes(), "2000 2002 2001");
+// The right-hand side's expressions are evaluated vertices first, then
+// edges, each in list order, whatever the interface keeps: the library
+// functions they call are called in that order.
+TEST_F(VanonetRewrite, LibraryFunctionsAreCalledInTheOrderOfTheRightHandSide) {
+  // Kept loaded, so that its count of calls goes on from one evaluation to
+  // the next.
+  void* library = dlopen("libexprtestlib.so", RTLD_NOW);
+  ASSERT_NE(library, nullptr) << dlerror();
+  const std::string counted = " integer c = [$(exprtestlib.calls)]";
+  auto r = rule({"a=x, b", "1->2", "v1-1 v2-3 e1-2", "a" + counted + ", m" + counted + ", b" + counted,
+                 "2->1" + counted + ", 1->3" + counted});
+  auto g = host("a, b", "1->2");
+  EXPECT_EQ(g->applyRule(r.get(), 1, nullptr), 0);
+  int a = -1, m = -1, b = -1, made = -1, kept = -1;
+  for (VanonetVertex** v = g->vertices().first(); v; v = g->vertices().next()) {
+    const std::string label = str((*v)->label());
+    (label == "a" ? a : label == "m" ? m : b) = intAttribute(*v, "c");
+  }
+  for (VanonetEdge** e = g->edges().first(); e; e = g->edges().next())
+    (str((*e)->source()->label()) == "m" ? made : kept) = intAttribute(*e, "c");
+  EXPECT_GT(a, 0);
+  EXPECT_EQ(std::vector<int>({m, b, made, kept}), std::vector<int>({a + 1, a + 2, a + 3, a + 4}));
+  dlclose(library);
 }
 
 TEST_F(VanonetRewrite, ModeTwoAppliesEveryDisjointOccurrence) {

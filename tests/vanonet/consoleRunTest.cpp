@@ -637,4 +637,62 @@ TEST_F(consoleRun, TwoStatementsNamingOneRuleApplyItWithItsOwnBindings) {
                 "token->counter:feeds"}));
 }
 
+// Keeps v, relabelled u, with a new w and a d that divides by zero; deletes
+// gone; adds a vertex and an edge.
+const char* const brokenRule =
+    "directed graphrule broken\n"
+    "{\n"
+    "  left-hand side { vertex 1 = x { label v } vertex 2 { label gone } }\n"
+    "  interface { vertex 1 <-> 1 }\n"
+    "  right-hand side\n"
+    "  {\n"
+    "    vertex 1 { label u integer w = [x.w + 1] integer d = [x.w / 0] }\n"
+    "    vertex 3 { label added }\n"
+    "    edge 1 : 3 -> 1 { label e }\n"
+    "  }\n"
+    "}\n";
+
+const char* const brokenModule =
+    "module broken\n"
+    "graph class : Vanonet\n"
+    "exports transformation unit Main\n"
+    "realized by\n"
+    "transformation unit Main\n"
+    "  initial :\n"
+    "  body : apply once broken\n"
+    "  terminal :\n"
+    "end\n"
+    "end.\n";
+
+// A rule whose expression fails ends the run with an execution error, and
+// the graph saved is the initial graph: the failing application changed
+// nothing.
+TEST_F(consoleRun, AnExecutionErrorSavesTheGraphAsItWasBeforeTheRule) {
+  write("broken.vrule", brokenRule);
+  write("broken.mod", brokenModule);
+  write("host.vn",
+        "directed graph host { vertex 1 { label v integer w = 5 } vertex 2 { label gone } }\n");
+  ASSERT_EQ(run("broken.Main", "end.vn", "host"), 1) << output;
+  EXPECT_TRUE(said("caugh't: Execution error: broken\n"
+                   "from class: zeltoEvalApply\n"
+                   "of transformation unit: Main\n"))
+      << output;
+  EXPECT_FALSE(said("READY 'Main'")) << output;
+  EXPECT_TRUE(said("READY.\n:-)\n")) << output;
+  // The file the writer makes of the initial graph, in the one vertex
+  // order or the other (the randomised search shuffles them).
+  std::vector<std::string> unchanged;
+  for (const char* text :
+       {"directed graph host { vertex 1 { label v integer w = 5 } vertex 2 { label gone } }\n",
+        "directed graph host { vertex 1 { label gone } vertex 2 { label v integer w = 5 } }\n"}) {
+    write("order.vn", text);
+    Vanonet g;
+    ASSERT_EQ(g.load(textString("order.vn")), 1);
+    ASSERT_EQ(g.save(textString("order.graph")), 1);
+    unchanged.push_back(read(path("order.graph")));
+  }
+  const std::string saved = read(path("end.vn"));
+  EXPECT_TRUE(saved == unchanged[0] || saved == unchanged[1]) << saved;
+}
+
 }  // namespace
