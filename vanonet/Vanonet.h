@@ -11,6 +11,7 @@
 #include "textString.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -296,7 +297,7 @@ class Vanonet : public exprParser, public lxGraph {
   // Rewrite state: what the current rewrite worked out, the host vertex
   // made for each new right-hand vertex and the vertices whose "__ID__"
   // marks go at its end.
-  rewritePlan m_plan;
+  std::unique_ptr<rewritePlan> m_plan;
   VanonetIndex<VanonetVertex*> m_madeFor;
   std::vector<VanonetVertex*> m_marked;
 };

@@ -255,11 +255,14 @@ void rewritePlan::clear() {
 
 int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
                      eventListener* listener) {
-  // The values evaluated for this rewrite go when it ends, however it ends.
+  // Made at the first rewrite: most graphs (those of rules, of conditions'
+  // templates) are never rewritten. The values evaluated for this rewrite
+  // go when it ends, however it ends.
+  if (!m_plan) m_plan = std::make_unique<rewritePlan>();
   struct planRelease {
     rewritePlan& plan;
     ~planRelease() { plan.clear(); }
-  } release{m_plan};
+  } release{*m_plan};
   // Everything that can fail is worked out on the graph as it is: a
   // rewrite that fails changes nothing.
   if (!planRewrite(rule, match)) return 0;
@@ -270,7 +273,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
   Vanonet* left = leftOf(rule);
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
-  rewritePlan& plan = m_plan;  // empty: rewrite clears it when it ends
+  rewritePlan& plan = *m_plan;  // empty: rewrite clears it when it ends
 
   // The images to delete, each an element of this graph.
   for (lxListNode<VanonetEdge*>* n = headOf(left->m_edges); n; n = n->next) {
@@ -364,7 +367,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
 int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
                              eventListener* listener) {
   Vanonet* right = rightOf(rule);
-  rewritePlan& plan = m_plan;
+  rewritePlan& plan = *m_plan;
   const bool hasReferences = !rule->getReferences().isEmpty();
   // The plan holds for every step below; only memory running out can stop
   // the rewrite now, and what it did then stays.

@@ -344,7 +344,7 @@ std::string applyOnceModule(const std::string& rule) {
 // file is read, the rule does not load, so neither does the module that
 // applies it. In an attribute expression, compiled when the rule is
 // applied, the application fails: the run stops with an execution error,
-// and the graph is saved as far as the rewrite had changed it.
+// and the graph is saved as it was before that application.
 TEST_F(consoleRun, AnExpressionLibraryThatCannotBeLoaded) {
   const std::string sides =
       "  left-hand side { vertex 1 = x { label a } }\n"
@@ -381,7 +381,7 @@ TEST_F(consoleRun, AnExpressionLibraryThatCannotBeLoaded) {
     EXPECT_EQ((*v)->findAttribute(textString("n")), nullptr);
   }
   std::sort(labels.begin(), labels.end());
-  EXPECT_EQ(labels, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_EQ(labels, (std::vector<std::string>{"a", "a", "c"}));
 }
 
 // The names in the directory that begin with "." and then name.
