@@ -2,6 +2,9 @@
 
 #include "zeltoAssert.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -11,6 +14,7 @@ Cache::~Cache() {
   // A file left open by its owner would otherwise stay open for the rest of
   // the process.
   if (m_file != nullptr) std::fclose(m_file);
+  delete[] m_fileBuffer;
   freeWindow();
 }
 
@@ -45,28 +49,42 @@ int Cache::open(const char* fileName) {
   if (fileName == nullptr) return 0;
   std::FILE* file = std::fopen(fileName, "rb");
   if (file == nullptr) return 0;
-  // The window is refilled block after block while a file is read
-  // through: the C library reads ahead in large blocks, so most refills
-  // cost a copy and no system call.
-  std::setvbuf(file, nullptr, _IOFBF, 1 << 16);
   m_file = file;
   ++m_generation;
-  // The length: seek to the end, read the offset, seek back to the start.
-  // A length that does not fit the 32-bit offsets counts as not found.
-  if (std::fseek(file, 0, SEEK_END) != 0) {
-    close();
-    return 0;
+  // The length: that of a regular file as the system keeps it; of any
+  // other file, the offset of its end, sought and then left again. A
+  // length that does not fit the 32-bit offsets counts as not found.
+  long length = -1;
+  struct stat info;
+  const bool regular =
+      ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
+  // The window is refilled block after block while a file is read
+  // through: the C library reads ahead in blocks of up to 64 KiB into a
+  // buffer of the source's own, so most refills cost a copy and no system
+  // call. A small file gets a buffer of its size and is read in one call.
+  std::size_t buffered = std::size_t{1} << 16;
+  if (regular && info.st_size >= 0 &&
+      static_cast<unsigned long long>(info.st_size) < buffered)
+    buffered = static_cast<std::size_t>(info.st_size) + 1;
+  m_fileBuffer = new char[buffered];
+  std::setvbuf(file, m_fileBuffer, _IOFBF, buffered);
+  if (regular) {
+    length = info.st_size <= INT32_MAX ? static_cast<long>(info.st_size) : -1;
+  } else if (std::fseek(file, 0, SEEK_END) == 0) {
+    length = std::ftell(file);
+    if (std::fseek(file, 0, SEEK_SET) != 0) length = -1;
   }
-  const long length = std::ftell(file);
-  if (length < 0 || length > INT32_MAX || std::fseek(file, 0, SEEK_SET) != 0) {
+  if (length < 0 || length > INT32_MAX) {
     close();
     return 0;
   }
   m_size = static_cast<std::int32_t>(length);
   m_position = 0;
   if (m_window == nullptr) m_window = new unsigned char[m_windowSize];
-  m_windowFill =
-      static_cast<std::int32_t>(std::fread(m_window, 1, m_windowSize, file));
+  // No more than the file holds: a short file is then read in one call,
+  // without a second one that finds its end.
+  m_windowFill = static_cast<std::int32_t>(std::fread(
+      m_window, 1, std::min(m_windowSize, m_size), file));
   m_windowStart = 0;
   updateFast();
   return 1;
@@ -75,6 +93,9 @@ int Cache::open(const char* fileName) {
 void Cache::close() {
   if (m_file != nullptr) std::fclose(m_file);
   m_file = nullptr;
+  // The stream's buffer, which the stream used up to its closing.
+  delete[] m_fileBuffer;
+  m_fileBuffer = nullptr;
   m_position = 0;
   freeWindow();
   ++m_generation;

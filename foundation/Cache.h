@@ -86,6 +86,8 @@ private:
   void updateFast();
 
   std::FILE* m_file = nullptr;
+  // The buffer of m_file, owned here and freed once m_file is closed.
+  char* m_fileBuffer = nullptr;
   std::int32_t m_size = 0;
   std::int32_t m_position = 0;
   unsigned char* m_window = nullptr;
