@@ -430,7 +430,11 @@ exprLexer::exprLexer() = default;
 exprLexer::~exprLexer() = default;
 
 int exprLexer::compileTokens(const char* specification) {
-  m_tokens = exprTokenSpecification::compiled(specification);
+  return useTokens(exprTokenSpecification::compiled(specification));
+}
+
+int exprLexer::useTokens(std::shared_ptr<const exprTokenSpecification> tokens) {
+  m_tokens = std::move(tokens);
   m_historyCount = 0;
   m_memoValid = false;
   return m_tokens->ok() ? 1 : 0;

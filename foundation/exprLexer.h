@@ -241,6 +241,8 @@ public:
   // empties the history: 1, or 0 when the text does not follow the
   // notation; a failed specification recognises no token.
   int compileTokens(const char* specification);
+  // The same with the compiled form at hand (never null).
+  int useTokens(std::shared_ptr<const exprTokenSpecification> tokens);
   // Empties the history and reads from the given source from now on.
   void attach(Cache* source);
   // Empties the history.

@@ -163,9 +163,10 @@ exprParser::exprParser(exprLexer* scanner) : m_source(1024), m_scanner(scanner) 
 exprParser::~exprParser() = default;
 
 int exprParser::compileGrammar(const char* grammar, const char* tokens) {
-  if (m_scanner != nullptr) m_scanner->compileTokens(tokens);
   std::shared_ptr<const exprTokenSpecification> compiledTokens =
       exprTokenSpecification::compiled(tokens);
+  // The scanner takes the same shared form (the text is looked up once).
+  if (m_scanner != nullptr) m_scanner->useTokens(compiledTokens);
   m_grammar = exprGrammar::compiled(grammar, compiledTokens);
   return m_grammar != nullptr ? 1 : 0;
 }
