@@ -168,13 +168,17 @@ void readModule(benchmark::State& state, const std::string& first,
 void BM_ReadModuleOneApplyManyTargets(benchmark::State& state) {
   readModule(state, "apply once r", " | ");
 }
-BENCHMARK(BM_ReadModuleOneApplyManyTargets)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
+// Every size is measured after a warm-up: the first reading of a large
+// module touches fresh memory for its rule objects (about 4 KB each), and the
+// page faults of that first iteration are a cost of the process, not of
+// reading, that a smaller size measured over many iterations never shows.
+BENCHMARK(BM_ReadModuleOneApplyManyTargets)->Arg(200)->Arg(2000)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 
 // apply once r; apply once r; ...: n statements naming one rule.
 void BM_ReadModuleManyApplyStatements(benchmark::State& state) {
   readModule(state, "apply once r", "; apply once ");
 }
-BENCHMARK(BM_ReadModuleManyApplyStatements)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadModuleManyApplyStatements)->Arg(1000)->Arg(10000)->MinWarmUpTime(0.5)->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace
