@@ -715,9 +715,7 @@ std::string directedGraph(int vertices, const std::vector<std::string>& clauses)
 // Endless meets the unit limit there, while Broken's runtime error is a
 // false condition and T takes its else branch.
 TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
-  set("zeltoGraphClasses", ZELTO_TEST_VANONET_GC_DIR);
-  set("VanonetEXTGRAPH", "vn");
-  variables.push_back({"VanonetEXTRULE", "vrule"});
+  useDirectedGraphs();
   write("count.vrule",
         "directed graphrule count\n{\n"
         "  left-hand side { vertex 1 = x { label c } }\n"
@@ -729,11 +727,6 @@ TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
         "  interface { vertex 1 <-> 1 }\n"
         "  right-hand side { vertex 1 { label t integer n = [x.n - 1] } }\n"
         "  application condition = [x.n > 0]\n}\n");
-  write("relabel.vrule",
-        "directed graphrule relabel\n{\n"
-        "  left-hand side { vertex 1 { label a } }\n"
-        "  interface { vertex 1 <-> 1 }\n"
-        "  right-hand side { vertex 1 { label b } }\n}\n");
   write("keep.vrule",
         "directed graphrule keep\n{\n"
         "  left-hand side { vertex 1 { label a } }\n"

@@ -748,27 +748,30 @@ TEST_F(VanonetFormat, SyntaxErrorsGivePositionLineAndDump) {
                             "Dump 'ertex x\\r\\n}\\n' !!!"}));
 }
 
-// A zero byte reads like the end of the text, but the dump shows what stands
-// around the position whatever it is.
-TEST_F(VanonetFormat, TheDumpGoesOnPastAZeroByte) {
-  Vanonet g;
-  const char text[] = "directed graph {\n vertex 1 \0 vertex 2 }\n";
-  const std::string file = write("z.graph", std::string(text, sizeof text - 1));
-  EXPECT_EQ(g.load(textString(file.c_str())), 0);
-  EXPECT_EQ(messages(), (std::vector<std::string>{
-                            "File '" + file + "' contains errors near position 27 in line 2",
-                            "Dump 'tex 1 \\0 vertex 2 }\\n' !!!"}));
-}
-
-// Every other control byte, which would act on the terminal that shows the
-// report, is shown as "\x" and two hexadecimal digits.
-TEST_F(VanonetFormat, TheDumpShowsControlBytesInHex) {
-  Vanonet g;
-  const std::string file = write("c.graph", "directed graph {\n vertex 1 \x1b[2J\x07 }\n");
-  EXPECT_EQ(g.load(textString(file.c_str())), 0);
-  EXPECT_EQ(messages(), (std::vector<std::string>{
-                            "File '" + file + "' contains errors near position 27 in line 2",
-                            "Dump 'tex 1 \\x1B[2J\\x07 }\\n' !!!"}));
+// The dump shows what stands around the position whatever it is: a zero
+// byte, which reads like the end of the text, as "\0", and every other
+// control byte, which would act on the terminal that shows the report, as
+// "\x" and two hexadecimal digits.
+TEST_F(VanonetFormat, TheDumpShowsEveryByteAroundThePosition) {
+  const struct {
+    std::string text;
+    const char* dump;
+  } cases[] = {
+      {std::string("directed graph {\n vertex 1 \0 vertex 2 }\n", 40),
+       "Dump 'tex 1 \\0 vertex 2 }\\n' !!!"},
+      {"directed graph {\n vertex 1 \x1b[2J\x07 }\n",
+       "Dump 'tex 1 \\x1B[2J\\x07 }\\n' !!!"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dump);
+    messages().clear();
+    Vanonet g;
+    const std::string file = write("d.graph", c.text);
+    EXPECT_EQ(g.load(textString(file.c_str())), 0);
+    EXPECT_EQ(messages(), (std::vector<std::string>{
+                              "File '" + file + "' contains errors near position 27 in line 2",
+                              c.dump}));
+  }
 }
 
 TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
