@@ -31,6 +31,10 @@ void Cache::updateFast() {
     m_fast = reinterpret_cast<const unsigned char*>(m_text);
     m_fastStart = 0;
     m_fastEnd = m_size < m_textLength ? m_size : m_textLength;
+  } else if (m_file != nullptr && m_readWhole) {
+    m_fast = m_whole.data();
+    m_fastStart = 0;
+    m_fastEnd = std::min<std::int32_t>(m_size, static_cast<std::int32_t>(m_whole.size()));
   } else if (m_file != nullptr && m_window != nullptr && m_windowStart >= 0 &&
              m_windowFill > 0) {
     m_fast = m_window;
@@ -62,13 +66,18 @@ int Cache::open(const char* fileName) {
   // through: the C library reads ahead in blocks of up to 64 KiB into a
   // buffer of the source's own, so most refills cost a copy and no system
   // call. A small file gets a buffer of its size and is read in one call.
+  // A regular file of length 0 may hold bytes all the same (see the class
+  // comment): it is read to its end.
+  const bool sizeless = regular && info.st_size == 0;
   std::size_t buffered = std::size_t{1} << 16;
-  if (regular && info.st_size >= 0 &&
+  if (regular && !sizeless && info.st_size >= 0 &&
       static_cast<unsigned long long>(info.st_size) < buffered)
     buffered = static_cast<std::size_t>(info.st_size) + 1;
   m_fileBuffer = new char[buffered];
   std::setvbuf(file, m_fileBuffer, _IOFBF, buffered);
-  if (regular) {
+  if (sizeless) {
+    length = readWhole();
+  } else if (regular) {
     length = info.st_size <= INT32_MAX ? static_cast<long>(info.st_size) : -1;
   } else if (std::fseek(file, 0, SEEK_END) == 0) {
     length = std::ftell(file);
@@ -80,6 +89,10 @@ int Cache::open(const char* fileName) {
   }
   m_size = static_cast<std::int32_t>(length);
   m_position = 0;
+  if (m_readWhole) {
+    updateFast();
+    return 1;
+  }
   if (m_window == nullptr) m_window = new unsigned char[m_windowSize];
   // No more than the file holds: a short file is then read in one call,
   // without a second one that finds its end.
@@ -90,9 +103,30 @@ int Cache::open(const char* fileName) {
   return 1;
 }
 
+long Cache::readWhole() {
+  m_readWhole = true;
+  m_whole.clear();
+  std::size_t filled = 0;
+  for (;;) {
+    if (m_whole.size() - filled < 4096)
+      m_whole.resize(std::max<std::size_t>(2 * m_whole.size(), 4096));
+    const std::size_t got =
+        std::fread(m_whole.data() + filled, 1, m_whole.size() - filled, m_file);
+    filled += got;
+    if (filled > static_cast<std::size_t>(INT32_MAX)) return -1;
+    if (got == 0) break;
+  }
+  if (std::ferror(m_file)) return -1;
+  m_whole.resize(filled);
+  return static_cast<long>(filled);
+}
+
 void Cache::close() {
   if (m_file != nullptr) std::fclose(m_file);
   m_file = nullptr;
+  // The bytes of a file read whole.
+  std::vector<unsigned char>().swap(m_whole);
+  m_readWhole = false;
   // The stream's buffer, which the stream used up to its closing.
   delete[] m_fileBuffer;
   m_fileBuffer = nullptr;
@@ -128,6 +162,11 @@ char Cache::nextCharSlow() {
   }
   // No open file (never opened, closed, or a text detached): the end.
   if (m_file == nullptr || m_position < 0 || m_position >= m_size) return 0;
+  if (m_readWhole) {
+    // A size taken over from a longer text may reach beyond the bytes.
+    if (static_cast<std::size_t>(m_position) >= m_whole.size()) return 0;
+    return static_cast<char>(m_whole[static_cast<std::size_t>(m_position++)]);
+  }
   if (m_window == nullptr) {
     m_window = new unsigned char[m_windowSize];
     m_windowStart = -1;

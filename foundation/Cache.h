@@ -4,10 +4,15 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 // Character source of the parsers: the characters of a file, read through a
 // window of Size bytes so that a parser can move back and forth cheaply, or
 // of a zero-terminated text in memory (which the source does not own).
+//
+// A regular file whose length the system gives as 0 may still hold bytes
+// (files under /proc, some network and FUSE file systems): such a file is
+// read to its end when it is opened, and its bytes are kept whole in memory.
 //
 // The source is in text mode while a text is set and in file mode otherwise.
 // The character 0 is the end-of-input answer; a zero byte inside a file reads
@@ -24,7 +29,9 @@ public:
 
   // Opens the file for reading ("rb") and fills the window from offset 0:
   // 1, or 0 when the file cannot be opened or its length cannot be found
-  // (no file is then left open). A file already open is closed first.
+  // (no file is then left open). A file already open is closed first. A
+  // regular file of length 0 is read to its end here; 0 when that read
+  // fails or goes beyond the 32-bit offsets.
   int open(const char* fileName);
   // Closes the file; position 0, no window.
   void close();
@@ -82,8 +89,12 @@ public:
 private:
   char nextCharSlow();
   void freeWindow();
-  // Points the fast path at the text, or at the window's valid bytes.
+  // Points the fast path at the text, or at the window's valid bytes (at
+  // all the bytes of a file read whole).
   void updateFast();
+  // Reads the open file from its start to its end into m_whole: the
+  // length, or -1 on a read error or a length beyond the 32-bit offsets.
+  long readWhole();
 
   std::FILE* m_file = nullptr;
   // The buffer of m_file, owned here and freed once m_file is closed.
@@ -91,6 +102,10 @@ private:
   std::int32_t m_size = 0;
   std::int32_t m_position = 0;
   unsigned char* m_window = nullptr;
+  // The bytes of a file that was read whole when opened (see the class
+  // comment); empty otherwise.
+  std::vector<unsigned char> m_whole;
+  bool m_readWhole = false;
   std::int32_t m_windowStart = -1;
   std::int32_t m_windowFill = -1;
   std::int32_t m_windowSize;

@@ -9,6 +9,8 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -221,4 +223,42 @@ TEST_F(CacheFile, FileOpenedWhileATextIsSetNeverReadsBeyondTheText) {
   EXPECT_EQ(part, "a\n");
   c.detachText();
   c.close();
+}
+
+TEST_F(CacheFile, FileWhoseSizeIsGivenAsZeroIsReadToItsEnd) {
+  // A file under /proc holds bytes although the system gives its length as
+  // 0: here the name of this thread, which the test sets.
+  ASSERT_EQ(::pthread_setname_np(::pthread_self(), "cacheZeroSize"), 0);
+  const char* name = "/proc/thread-self/comm";
+  struct stat info;
+  ASSERT_EQ(::stat(name, &info), 0);
+  ASSERT_TRUE(S_ISREG(info.st_mode));
+  ASSERT_EQ(info.st_size, 0);
+
+  Cache c(4);
+  ASSERT_EQ(c.open(name), 1);
+  EXPECT_EQ(c.getSize(), 14);
+  std::string text;
+  c.appendText(0, c.getSize(), text);
+  EXPECT_EQ(text, "cacheZeroSize\n");
+  c.setPosition(5);
+  EXPECT_EQ(c.nextChar(), 'Z');
+  EXPECT_EQ(c.lineOf(), 1);
+  c.setPosition(14);
+  EXPECT_EQ(c.nextChar(), 0);
+  EXPECT_EQ(c.getPosition(), 14);
+  // A longer text set and detached meanwhile leaves a size beyond the bytes.
+  c.setText("a text longer than the file");
+  c.detachText();
+  c.setPosition(20);
+  EXPECT_EQ(c.nextChar(), 0);
+  c.setPosition(0);
+  EXPECT_EQ(c.nextChar(), 'c');
+
+  // A file that is really empty still opens as empty.
+  ASSERT_EQ(c.open(write("empty", "").c_str()), 1);
+  EXPECT_EQ(c.getSize(), 0);
+  EXPECT_EQ(c.nextChar(), 0);
+  c.close();
+  ::pthread_setname_np(::pthread_self(), "test");
 }

@@ -18,6 +18,8 @@
 #include <thread>
 #include <csignal>
 #include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -790,6 +792,26 @@ TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
   EXPECT_EQ(messages(), (std::vector<std::string>{
                             "File '' contains errors near position 0 in line 1",
                             "Dump '' !!!"}));
+}
+
+// A graph file whose length the system gives as 0 although it holds the
+// graph (a file under /proc, some network file systems) reads whole: here
+// the command line of a child process whose first argument is the graph.
+TEST_F(VanonetFormat, AFileWhoseSizeIsGivenAsZeroReads) {
+  std::string text = "directed graph { vertex 1 { label a } vertex 2 edge 1 -> 2 }";
+  char* argv[] = {text.data(), const_cast<char*>("30"), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(::posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+  const std::string link = path("proc.graph");
+  ASSERT_EQ(::symlink(("/proc/" + std::to_string(child) + "/cmdline").c_str(), link.c_str()), 0);
+  Vanonet g;
+  const int loaded = g.load(textString(link.c_str()));
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  EXPECT_EQ(loaded, 1);
+  EXPECT_TRUE(messages().empty());
+  EXPECT_EQ(g.vertexCount(), 2);
+  EXPECT_EQ(g.edgeCount(), 1);
 }
 
 // Clauses that begin and do not complete, in the block of vertex 1 of a
