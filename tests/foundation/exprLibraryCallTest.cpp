@@ -6,6 +6,7 @@
 #include "exprLibraryCall.h"
 #include "exprValue.h"
 #include "exprVariables.h"
+#include "temporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +58,8 @@ TEST(ExprDynamicLibrary, BareNamesTryNameDotSoThenLibNameDotSo) {
 
 TEST(ExprDynamicLibrary, TheCurrentDirectoryIsNotSearched) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("exprcwd" + std::to_string(getpid()));
-  fs::create_directories(dir);
+  const temporaryDirectory scratch("exprcwd");
+  const fs::path dir = scratch.path();
   fs::copy_file(fs::path(ZELTO_USERLIB_DIR) / "libexprtestlib.so", dir / "libcwdonly.so",
                 fs::copy_options::overwrite_existing);
   const fs::path before = fs::current_path();
@@ -68,7 +69,6 @@ TEST(ExprDynamicLibrary, TheCurrentDirectoryIsNotSearched) {
   EXPECT_EQ(path.load("./libcwdonly.so"), 1);  // an explicit path is used as given
   fs::current_path(before);
   path.release();
-  fs::remove_all(dir);
 }
 
 TEST(ExprLibraryCall, ConstructionFailuresGiveSevenAndSix) {

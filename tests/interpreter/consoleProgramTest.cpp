@@ -3,6 +3,8 @@
 // standard input that is no terminal, and aborting by a key typed on a
 // pseudo-terminal.
 
+#include "temporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -96,9 +98,6 @@ std::string readFile(const std::string& path) {
 class consoleProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zeltoConsoleTestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     std::filesystem::create_directory(dir + "/empty");
     write("start.fg", "fake 3\n");
     write("inc.frule", "inc Fake 1 1000\n");
@@ -140,8 +139,6 @@ protected:
         {"LD_LIBRARY_PATH", ZELTO_TEST_CALLLIB_DIR},
     };
   }
-
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   void write(const std::string& name, const std::string& contents) {
     std::ofstream(dir + "/" + name, std::ios::binary) << contents;
@@ -406,7 +403,8 @@ protected:
           "  body : apply once relabel\n  terminal :\nend\nend.\n");
   }
 
-  std::string dir;
+  temporaryDirectory scratch{"zeltoConsoleTest"};
+  std::string dir = scratch.path();
   std::vector<std::pair<std::string, std::string>> variables;
 };
 

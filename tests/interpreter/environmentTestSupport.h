@@ -8,6 +8,7 @@
 
 #include "lxGraph.h"
 #include "recordingMessageStream.h"
+#include "temporaryDirectory.h"
 #include "zeltoEnvironment.h"
 #include "zeltoLibrary.h"
 
@@ -34,9 +35,6 @@ inline std::vector<std::string> none() { return {}; }
 class environmentTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zeltoEnvTestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     data = ZELTO_TEST_DATA_DIR;
     setenv("zeltoGraphClasses",
            (std::string(ZELTO_TEST_GC_DIR) + ";" + data + "/gc").c_str(), 1);
@@ -55,7 +53,6 @@ protected:
                              "zeltoGraphRules", "FakeEXTGRAPH", "FakeEXTRULE"}) {
       unsetenv(name);
     }
-    std::filesystem::remove_all(dir);
   }
 
   // Writes a file below the temporary directory (subdirectories made) and
@@ -91,7 +88,8 @@ protected:
     return fake<const char* (*)()>("fakeLastConditionText")();
   }
 
-  std::string dir;
+  temporaryDirectory scratch{"zeltoEnvTest"};
+  std::string dir = scratch.path();
   std::string data;
 };
 

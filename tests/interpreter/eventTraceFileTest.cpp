@@ -1,4 +1,5 @@
 #include "eventTraceFile.h"
+#include "temporaryDirectory.h"
 #include "zeltoDebugInfo.h"
 
 #include <gtest/gtest.h>
@@ -23,12 +24,8 @@ std::string contentsOf(const fs::path& p) {
 
 class eventTraceFileTest : public ::testing::Test {
 protected:
-  void SetUp() override {
-    file = fs::temp_directory_path() / ("zeltoTrace." + std::to_string(::getpid()) + ".txt");
-    fs::remove(file);
-  }
-  void TearDown() override { fs::remove(file); }
-  fs::path file;
+  temporaryDirectory scratch{"zeltoTrace"};
+  fs::path file = fs::path(scratch.path()) / "trace.txt";
 };
 
 TEST_F(eventTraceFileTest, WritesOneExactLinePerEvent) {

@@ -1,3 +1,4 @@
+#include "temporaryDirectory.h"
 #include "zeltoFiles.h"
 
 #include <gtest/gtest.h>
@@ -20,17 +21,11 @@ class zeltoFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous = fs::current_path();
-    root = fs::temp_directory_path() /
-           ("zeltoFiles." + std::to_string(::getpid()) + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root);
     fs::current_path(root);
     ::unsetenv("zeltoTestPath");
   }
   void TearDown() override {
     fs::current_path(previous);
-    fs::remove_all(root);
     ::unsetenv("zeltoTestPath");
   }
   static void touch(const fs::path& p) {
@@ -38,7 +33,8 @@ protected:
     std::ofstream(p) << "x";
   }
   fs::path previous;
-  fs::path root;
+  temporaryDirectory scratch{"zeltoFiles"};
+  fs::path root = scratch.path();
 };
 
 TEST_F(zeltoFilesTest, FileExistsOnlyForReadableRegularFiles) {

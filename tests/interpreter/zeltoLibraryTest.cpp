@@ -1,6 +1,7 @@
 #include "statementTestSupport.h"
 #include "zeltoException.h"
 #include "zeltoLibrary.h"
+#include "temporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -69,8 +70,6 @@ class zeltoLibraryPathTest : public ::testing::Test {
 protected:
   void SetUp() override {
     previous = fs::current_path();
-    root = fs::temp_directory_path() / ("zeltoLibrary." + std::to_string(::getpid()));
-    fs::remove_all(root);
     fs::create_directories(root / "handlers");
     // A name the loader's own search cannot find.
     fs::copy_file(libraryDirectory / "libzeltoCallLib.so", root / "handlers" / "Test.gc");
@@ -78,11 +77,11 @@ protected:
   }
   void TearDown() override {
     fs::current_path(previous);
-    fs::remove_all(root);
     ::unsetenv("zeltoTestClasses");
   }
   fs::path previous;
-  fs::path root;
+  temporaryDirectory scratch{"zeltoLibrary"};
+  fs::path root = scratch.path();
 };
 
 TEST_F(zeltoLibraryPathTest, LoadsTheFileFoundAlongTheVariable) {

@@ -2,8 +2,7 @@
 // the force-directed plug-in, written, read again and laid out as a tree.
 
 #include "layoutTestSupport.h"
-
-#include <unistd.h>
+#include "temporaryDirectory.h"
 
 #include <filesystem>
 #include <fstream>
@@ -19,10 +18,8 @@ std::string readFile(const std::string& file) {
 }
 
 TEST(layoutRoundTrip, PositionsMadeByTheLayoutAreSavedWithoutDisplacements) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() /
-      ("zelto-layouts-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const temporaryDirectory scratch("zelto-layouts-");
+  const std::filesystem::path dir = scratch.path();
   const std::string in = (dir / "in.graph").string();
   const std::string out = (dir / "out.graph").string();
   {
@@ -69,8 +66,6 @@ TEST(layoutRoundTrip, PositionsMadeByTheLayoutAreSavedWithoutDisplacements) {
   EXPECT_EQ(positionOf(*v), (std::vector<double>{0.0, 2.0, 0.0}));
   v = h.vertices().next();
   EXPECT_EQ(positionOf(*v), (std::vector<double>{1.75, 2.0, 0.0}));
-
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

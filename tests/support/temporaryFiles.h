@@ -1,27 +1,20 @@
 #ifndef ZELTO_TEST_TEMPORARY_FILES_H
 #define ZELTO_TEST_TEMPORARY_FILES_H
 
+#include "temporaryDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <utility>
-#include <unistd.h>
 
 // A test fixture with a fresh temporary directory, named after the given
-// prefix, the process and the test, and removed with the fixture.
+// prefix, and removed with the fixture.
 class temporaryFiles : public ::testing::Test {
 protected:
-  explicit temporaryFiles(std::string prefix) : prefix_(std::move(prefix)) {}
-
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           (prefix_ + "." + std::to_string(::getpid()) + "." +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
+  explicit temporaryFiles(const std::string& prefix)
+      : directory_(prefix), dir_(directory_.path()) {}
 
   // Writes a file of the given bytes into the directory; its path.
   std::string write(const std::string& name, const std::string& bytes) {
@@ -31,10 +24,11 @@ protected:
     return path;
   }
 
-  std::filesystem::path dir_;
-
 private:
-  std::string prefix_;
+  temporaryDirectory directory_;
+
+protected:
+  std::filesystem::path dir_;
 };
 
 #endif

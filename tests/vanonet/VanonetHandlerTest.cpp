@@ -287,16 +287,13 @@ TEST_F(VanonetHandler, GraphClassExpressions) {
 
 // Loads the library three times into this process, with nothing else
 // holding it: each load sets it up anew (a rule applied by its code keeps the
-// host vertex's position), each unload takes it out of the process. Exits
-// with 0, or with 1 after a line saying what went wrong.
-[[noreturn]] void loadAndUnloadThreeTimes() {
+// host vertex's position), each unload takes it out of the process. The
+// files go into dir. Gives 0, or 1 after a line saying what went wrong.
+int loadAndUnloadThreeTimesIn(const std::string& dir) {
   auto fail = [](const char* what) {
     std::fprintf(stderr, "%s\n", what);
-    std::exit(1);
+    return 1;
   };
-  char pattern[] = "/tmp/zeltoGcUnloadXXXXXX";
-  if (!mkdtemp(pattern)) fail("no temporary directory");
-  const std::string dir = pattern;
   std::ofstream(dir + "/relabel.vrule") << relabelRule;
   {
     std::unique_ptr<Vanonet> g(makeGraph({"a"}));
@@ -306,7 +303,7 @@ TEST_F(VanonetHandler, GraphClassExpressions) {
     at[2] = 3;
     (*g->vertices().first())
         ->addAttribute(new lxVectorAttribute(textString("position"), at));
-    if (g->save(textString((dir + "/g.vn").c_str())) != 1) fail("no graph file");
+    if (g->save(textString((dir + "/g.vn").c_str())) != 1) return fail("no graph file");
   }
   const textString graphFile((dir + "/g.vn").c_str());
   const textString ruleFile((dir + "/relabel.vrule").c_str());
@@ -314,25 +311,35 @@ TEST_F(VanonetHandler, GraphClassExpressions) {
   for (int i = 0; i < 3; ++i) {
     {
       handlerLibrary library;
-      if (!library.loaded()) fail("not loaded");
+      if (!library.loaded()) return fail("not loaded");
       graphPtr g(library.loadGraph(&graphFile));
       rulePtr rule(library.loadGraphRule(&ruleFile));
-      if (!g || !rule) fail("graph or rule not read");
-      if (g->applyRule(rule.get(), 1, nullptr) != 0) fail("rule not applied");
-      if (library.saveGraph(g.get(), &outFile) != 1) fail("graph not saved");
+      if (!g || !rule) return fail("graph or rule not read");
+      if (g->applyRule(rule.get(), 1, nullptr) != 0) return fail("rule not applied");
+      if (library.saveGraph(g.get(), &outFile) != 1) return fail("graph not saved");
       std::ifstream in(dir + "/out.vn");
       std::stringstream text;
       text << in.rdbuf();
       if (text.str().find("label b\n\t\tvector position = (1 2 3)") ==
           std::string::npos) {
-        fail("position not kept");
+        return fail("position not kept");
       }
     }
     void* still = dlopen(ZELTO_VANONET_FILE, RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD);
-    if (still) fail("still loaded after the last dlclose");
+    if (still) return fail("still loaded after the last dlclose");
   }
-  std::filesystem::remove_all(dir);
-  std::exit(0);
+  return 0;
+}
+
+// Exits with the status of loadAndUnloadThreeTimesIn, its temporary
+// directory removed.
+[[noreturn]] void loadAndUnloadThreeTimes() {
+  int status = 1;
+  {
+    temporaryDirectory scratch("zeltoGcUnload");
+    status = loadAndUnloadThreeTimesIn(scratch.path());
+  }
+  std::exit(status);
 }
 
 // Run in a fresh copy of this program, where no earlier test has bound the

@@ -11,6 +11,7 @@
 #include "VanonetEdge.h"
 #include "VanonetVertex.h"
 #include "recordingMessageStream.h"
+#include "temporaryDirectory.h"
 #include "textString.h"
 #include "zeltoEnvironment.h"
 
@@ -66,9 +67,6 @@ inline std::string describe(Vanonet& g) {
 class graphClassTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    char pattern[] = "/tmp/zeltoGcTestXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir = pattern;
     previousDir = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     setenv("zeltoGraphClasses", ZELTO_VANONET_DIR, 1);
@@ -88,7 +86,6 @@ protected:
       unsetenv(name);
     }
     std::filesystem::current_path(previousDir);
-    std::filesystem::remove_all(dir);
   }
 
   // Writes a file below the temporary directory and gives its path.
@@ -110,7 +107,8 @@ protected:
 
   std::vector<std::string> messages() { return zeltoTestMessages.lines; }
 
-  std::string dir;
+  temporaryDirectory scratch{"zeltoGcTest"};
+  std::string dir = scratch.path();
   std::filesystem::path previousDir;
 };
 

@@ -7,6 +7,7 @@
 // own.
 
 #include "recordingMessageStream.h"
+#include "temporaryDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -25,19 +26,11 @@
 
 class temporaryFilesTest : public ::testing::Test {
  protected:
-  // prefix begins the name of the directory made in /tmp.
-  explicit temporaryFilesTest(const char* prefix) : m_prefix(prefix) {}
+  // prefix begins the name of the directory.
+  explicit temporaryFilesTest(const char* prefix)
+      : m_directory(prefix), m_dir(m_directory.path()) {}
 
-  void SetUp() override {
-    std::string pattern = "/tmp/" + m_prefix + "XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    m_dir = pattern;
-    zeltoTestMessages.clear();
-  }
-  void TearDown() override {
-    std::string command = "rm -rf '" + m_dir + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-  }
+  void SetUp() override { zeltoTestMessages.clear(); }
 
   std::string path(const std::string& name) const { return m_dir + "/" + name; }
 
@@ -120,10 +113,11 @@ class temporaryFilesTest : public ::testing::Test {
             "Dump '" + dump + "' !!!"};
   }
 
-  std::string m_dir;
-
  private:
-  std::string m_prefix;
+  temporaryDirectory m_directory;
+
+ protected:
+  std::string m_dir;
 };
 
 #endif
