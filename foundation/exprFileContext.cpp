@@ -1,5 +1,7 @@
 #include "exprFileContext.h"
 
+#include "escapedText.h"
+
 #include <cstdio>
 
 int exprFileContext(const char* fileName, long position, int before, int after,
@@ -8,10 +10,12 @@ int exprFileContext(const char* fileName, long position, int before, int after,
   std::FILE* f = fileName != nullptr ? std::fopen(fileName, "rb") : nullptr;
   if (f == nullptr) return 1;
   // One pass from the start: the line feeds before the offset, and the
-  // bytes around it.
+  // bytes around it, which are escaped together once they are all read (a
+  // C1 control may be cut by the end of a block).
   int line = 1;
   long offset = 0;
   const long end = position + after;
+  std::string bytes;
   char block[65536];
   while (offset < end) {
     const long left = end - offset;
@@ -23,28 +27,10 @@ int exprFileContext(const char* fileName, long position, int before, int after,
     for (std::size_t i = 0; i < got; ++i, ++offset) {
       const char c = block[i];
       if (offset < position && c == '\n') ++line;
-      if (offset < position - before) continue;
-      switch (c) {
-        case '\n': dump += "\\n"; break;
-        case '\t': dump += "\\t"; break;
-        case '\r': dump += "\\r"; break;
-        case '\0': dump += "\\0"; break;
-        default: {
-          // Any other control byte, and DEL, would act on the terminal
-          // that shows the report.
-          const unsigned char byte = static_cast<unsigned char>(c);
-          if (byte < 0x20 || byte == 0x7f) {
-            static const char digits[] = "0123456789ABCDEF";
-            const char escaped[] = {'\\', 'x', digits[byte >> 4], digits[byte & 15]};
-            dump.append(escaped, sizeof escaped);
-          } else {
-            dump += c;
-          }
-          break;
-        }
-      }
+      if (offset >= position - before) bytes += c;
     }
   }
   std::fclose(f);
+  dump = escapedText(bytes);
   return line;
 }

@@ -6,13 +6,9 @@
 // What the report of a text file that did not read shows of it: the line
 // that holds the given byte offset (1 plus the line feeds before it) and, in
 // dump, the file's bytes from before ahead of the offset to after behind it
-// (cut at the ends of the file), whatever they are, with every line feed,
-// tab, carriage return and zero byte written as "\n", "\t", "\r" and "\0" so
-// that the dump stays on one line, and every other control byte (below 0x20,
-// and 0x7F) as "\x" and two upper-case hexadecimal digits, so that the dump
-// cannot act on the terminal that shows it; bytes from 0x80 up (UTF-8 text)
-// stay as they are. A file that cannot be read gives line 1 and an empty
-// dump.
+// (cut at the ends of the file), whatever they are, escaped by escapedText:
+// the dump stays on one line and cannot act on the terminal that shows it.
+// A file that cannot be read gives line 1 and an empty dump.
 int exprFileContext(const char* fileName, long position, int before, int after,
                     std::string& dump);
 

@@ -1,5 +1,6 @@
 #include "zeltoEnvironment.h"
 
+#include "escapedText.h"
 #include "lxGraph.h"
 #include "lxRule.h"
 #include "messageStream.h"
@@ -33,16 +34,16 @@ textString variableValue(const textString& name) {
 
 void reportMissingFunction(const char* function, const textString& className) {
   *zeltoMessages << "Could not find the function '" << function
-                 << "' of graph class handler for '" << className << "' !!!"
-                 << '\n';
+                 << "' of graph class handler for '" << escapedText(className)
+                 << "' !!!" << '\n';
 }
 
 // Deletes the global environment's modules and rules at process end.
 void clearGlobalEnvironment() { zeltoGlobalEnvironment.clear(); }
 
 void reportNoHandler(const textString& className) {
-  *zeltoMessages << "Could not open the graph class handler for '" << className
-                 << "' !!!" << '\n';
+  *zeltoMessages << "Could not open the graph class handler for '"
+                 << escapedText(className) << "' !!!" << '\n';
 }
 
 }  // namespace

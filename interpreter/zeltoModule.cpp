@@ -1,6 +1,7 @@
 #include "zeltoModule.h"
 
 #include "Cache.h"
+#include "escapedText.h"
 #include "exprFileContext.h"
 #include "lxRule.h"
 #include "messageStream.h"
@@ -163,13 +164,15 @@ int zeltoModule::parseModuleFile(const textString& fileName) {
   m_currentApply = nullptr;
 
   if (stop < 0) {
-    *zeltoMessages << "Module '" << fileName << "' contains errors!!!" << '\n';
+    *zeltoMessages << "Module '" << escapedText(fileName) << "' contains errors!!!"
+                   << '\n';
     return 0;
   }
   std::string dump;
   const int line = exprFileContext(name, stop, contextBefore, contextAfter, dump);
-  *zeltoMessages << "Module '" << fileName << "' contains errors near position "
-                 << stop << " in line " << line << '\n';
+  *zeltoMessages << "Module '" << escapedText(fileName)
+                 << "' contains errors near position " << stop << " in line "
+                 << line << '\n';
   *zeltoMessages << "Dump '" << dump.c_str() << "' !!!" << '\n';
   return 0;
 }
@@ -264,14 +267,15 @@ zeltoGraphClassExpression* zeltoModule::compileCondition(
   } catch (const zeltoException&) {
     *zeltoMessages << "Could not find the function '"
                    << ZELTO_GC_GRAPH_CLASS_EXPRESSION
-                   << "' of the graph class handler for '" << m_graphClassName
-                   << "' !!!" << '\n';
+                   << "' of the graph class handler for '"
+                   << escapedText(m_graphClassName) << "' !!!" << '\n';
     return nullptr;
   }
   zeltoGraphClassExpression* condition =
       compile(this, &text, &zeltoGlobalEnvironment);
   if (!condition) {
-    *zeltoMessages << "Expression '" << text << "' contains errors!!!" << '\n';
+    *zeltoMessages << "Expression '" << escapedText(text) << "' contains errors!!!"
+                   << '\n';
   }
   return condition;
 }
@@ -391,8 +395,8 @@ int zeltoModule::actionCall() {
   try {
     call = new zeltoCallStatement(lastToken());
   } catch (const zeltoException& e) {
-    *zeltoMessages << "caugh't: " << e.message() << '\n';
-    *zeltoMessages << "from class: " << e.className() << '\n';
+    *zeltoMessages << "caugh't: " << escapedText(e.message()) << '\n';
+    *zeltoMessages << "from class: " << escapedText(e.className()) << '\n';
     return 0;
   }
   link(call);
@@ -446,7 +450,8 @@ int zeltoModule::addTarget(const textString& target) {
   // Otherwise a unit of another module of the same graph class.
   if (!unit) unit = zeltoGlobalEnvironment.findUnit(target, m_graphClassName);
   if (!unit) {
-    *zeltoMessages << "Unit or rule '" << target << "' not found!!!" << '\n';
+    *zeltoMessages << "Unit or rule '" << escapedText(target) << "' not found!!!"
+                   << '\n';
     return 0;
   }
   m_currentApply->addUnit(unit);

@@ -17,6 +17,7 @@
 #include "VanonetRule.h"
 #include "VanonetTextFormat.h"
 
+#include "escapedText.h"
 #include "lxAttribute.h"
 #include "messageStream.h"
 #include "vector.h"
@@ -239,7 +240,7 @@ int VanonetRule::onReference() {
   if (key == nullptr) {
     if (zeltoMessages != nullptr)
       *zeltoMessages << "Could not resolve the reference to vertex with the number '"
-                     << number->text.c_str() << "' !!!" << '\n';
+                     << escapedText(number->text).c_str() << "' !!!" << '\n';
     return stopReading();
   }
   // The clause's vertex, made by the vertex action just before.

@@ -1,6 +1,7 @@
 #include "VanonetTextFormat.h"
 #include "VanonetTemporaryFile.h"
 
+#include "escapedText.h"
 #include "exprFileContext.h"
 #include "lxAttribute.h"
 #include "lxGraph.h"
@@ -449,8 +450,9 @@ void reportReadError(const textString& fileName, int position, int stopLine) {
                                        position, 6, 16, dump)
                     : stopLine;
   if (zeltoMessages == nullptr) return;
-  *zeltoMessages << "File '" << fileName << "' contains errors near position "
-                 << position << " in line " << line << '\n';
+  *zeltoMessages << "File '" << escapedText(fileName)
+                 << "' contains errors near position " << position << " in line "
+                 << line << '\n';
   *zeltoMessages << "Dump '" << dump.c_str() << "' !!!" << '\n';
 }
 

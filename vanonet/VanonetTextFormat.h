@@ -105,9 +105,11 @@ bool writeTextFile(const textString& fileName, const std::string& text);
 // The two report lines of a file that could not be read: the position where
 // the parser stopped and its line (stopLine when an action stopped the read,
 // which gives a negative position), then the file's text from 6 bytes
-// before that position to 16 after it, whatever they are, with line feeds,
-// tabs, carriage returns and zero bytes shown as "\n", "\t", "\r" and
-// "\0", and the other control bytes as "\xNN" (exprFileContext).
+// before that position to 16 after it, whatever they are. The text and the
+// file name are shown with their control bytes escaped (escapedText: line
+// feeds, tabs, carriage returns and zero bytes as "\n", "\t", "\r" and
+// "\0", the other control bytes as "\xNN"), so the dump stays on one line
+// and neither can act on the terminal that shows the report.
 void reportReadError(const textString& fileName, int position, int stopLine);
 
 }  // namespace vanonetText

@@ -2,6 +2,7 @@
 
 #include "Cache.h"
 #include "Vanonet.h"
+#include "escapedText.h"
 #include "lxGraph.h"
 #include "messageStream.h"
 #include "zeltoAbortFlag.h"
@@ -211,7 +212,7 @@ int zeltoVNGraphClassExpression::actionTemplate() {
   lxGraph* graph =
       m_environment ? m_environment->loadGraph(name, graphClassName) : nullptr;
   if (!graph) {
-    *zeltoMessages << "Could not load graph '" << name << "'!!!" << '\n';
+    *zeltoMessages << "Could not load graph '" << escapedText(name) << "'!!!" << '\n';
     return 0;
   }
   // A second template (the grammar reads only one) would be refused; the
@@ -225,7 +226,7 @@ int zeltoVNGraphClassExpression::actionUnit() {
   zeltoUnit* unit = m_module ? m_module->findUnit(name) : nullptr;
   if (!unit && m_environment) unit = m_environment->findUnit(name, "");
   if (!unit) {
-    *zeltoMessages << "Could not find unit '" << name << "'!!!" << '\n';
+    *zeltoMessages << "Could not find unit '" << escapedText(name) << "'!!!" << '\n';
     return 0;
   }
   addCondition(unitSucceeds, unit);

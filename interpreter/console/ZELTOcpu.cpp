@@ -10,6 +10,7 @@
 
 #include "consoleKeyboard.h"
 #include "consoleMessageStream.h"
+#include "escapedText.h"
 #include "lxGraph.h"
 #include "textString.h"
 #include "zeltoCPU.h"
@@ -18,6 +19,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <string>
+#include <string_view>
 #include <thread>
 
 namespace {
@@ -97,7 +100,7 @@ int main(int argc, char** argv) {
   line("");
 
   progress("Loading initial graph '");
-  progress(argv[1]);
+  progress(escapedText(std::string_view(argv[1])).c_str());
   progress("'...");
   lxGraph* graph = loadGraph(argv[1]);
   if (!graph) {
@@ -109,7 +112,8 @@ int main(int argc, char** argv) {
   if (startProgram(cpu, argv[2], graph) == 0) {
     std::FILE* out = stdout;
     flockfile(out);
-    std::fprintf(out, "Could not load program '%s' failed!!!\n", argv[2]);
+    std::fprintf(out, "Could not load program '%s' failed!!!\n",
+                 escapedText(std::string_view(argv[2])).c_str());
     std::fflush(out);
     funlockfile(out);
     // The graph was made by a handler library that is still loaded.
@@ -148,7 +152,7 @@ int main(int argc, char** argv) {
   consoleKeyboardClose();
 
   progress("Saving terminal graph '");
-  progress(argv[3]);
+  progress(escapedText(std::string_view(argv[3])).c_str());
   progress("'...");
   if (saveGraph(graph, argv[3]) == 0) {
     line("failed!!!");

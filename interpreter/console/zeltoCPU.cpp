@@ -1,5 +1,6 @@
 #include "zeltoCPU.h"
 
+#include "escapedText.h"
 #include "exprException.h"
 #include "messageStream.h"
 #include "zeltoAbortFlag.h"
@@ -10,6 +11,27 @@
 
 #include <exception>
 #include <new>
+
+namespace {
+
+// An exception's message as the runner shows it: each of its lines escaped
+// (it may repeat a rule's name or a library's text), the line feeds between
+// them kept, for the interpreter's own messages may go on on a second line
+// (the "Finished loop" message of an apply statement).
+textString shownMessage(const textString& message) {
+  textString shown;
+  int start = 0;
+  for (;;) {
+    const int feed = message.find('\n', start);
+    const int end = feed < 0 ? message.length() : feed;
+    shown += escapedText(message.substring(start, end - 1));
+    if (feed < 0) return shown;
+    shown += "\n";
+    start = feed + 1;
+  }
+}
+
+}  // namespace
 
 zeltoCPU::zeltoCPU()
     : zeltoThread(0),
@@ -70,46 +92,51 @@ int zeltoCPU::launch(zeltoUnit* unit, lxGraph* graph,
 
 void zeltoCPU::runUnit() {
   try {
-    *zeltoMessages << "RUNNING '" << m_unit->name() << "'..." << '\n';
+    *zeltoMessages << "RUNNING '" << escapedText(m_unit->name()) << "'..." << '\n';
     const double t0 = zeltoCurrentSeconds();
     m_unit->evaluate(m_graph, m_unit, m_listener, &m_abortRequested);
     const double t1 = zeltoCurrentSeconds();
     if (zeltoAbortRequested(&m_abortRequested)) {
       *zeltoMessages << "Program aborted by user" << '\n';
     }
-    *zeltoMessages << "READY '" << m_unit->name() << "'..." << (t1 - t0)
-                   << " seconds." << '\n';
+    *zeltoMessages << "READY '" << escapedText(m_unit->name()) << "'..."
+                   << (t1 - t0) << " seconds." << '\n';
   } catch (const zeltoRuntimeException& e) {
     // A runtime error of a condition may carry no unit; the unit that was
     // started is the one whose run it ended.
     zeltoUnit* unit = e.unit() ? e.unit() : m_unit;
-    *zeltoMessages << "caugh't: " << e.message() << '\n';
-    *zeltoMessages << "from class: " << e.className() << '\n';
-    *zeltoMessages << "of transformation unit: " << unit->name() << '\n';
+    *zeltoMessages << "caugh't: " << shownMessage(e.message()) << '\n';
+    *zeltoMessages << "from class: " << escapedText(e.className()) << '\n';
+    *zeltoMessages << "of transformation unit: " << escapedText(unit->name())
+                   << '\n';
   } catch (const zeltoInitialConditionViolated& e) {
     *zeltoMessages << "caugh't: Initial condition violated!" << '\n';
     *zeltoMessages << "of transformation unit: "
-                   << (e.unit() ? e.unit() : m_unit)->name() << '\n';
+                   << escapedText((e.unit() ? e.unit() : m_unit)->name()) << '\n';
   } catch (const zeltoTerminalConditionViolated& e) {
     *zeltoMessages << "caugh't: Terminal condition violated!" << '\n';
     *zeltoMessages << "of transformation unit: "
-                   << (e.unit() ? e.unit() : m_unit)->name() << '\n';
+                   << escapedText((e.unit() ? e.unit() : m_unit)->name()) << '\n';
   } catch (const zeltoException& e) {
     // Any other error is reported like a runtime error, so the run still
     // ends in order and the graph is saved.
-    *zeltoMessages << "caugh't: " << e.message() << '\n';
-    *zeltoMessages << "from class: " << e.className() << '\n';
-    *zeltoMessages << "of transformation unit: " << m_unit->name() << '\n';
+    *zeltoMessages << "caugh't: " << shownMessage(e.message()) << '\n';
+    *zeltoMessages << "from class: " << escapedText(e.className()) << '\n';
+    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
+                   << '\n';
   } catch (const exprException& e) {
     *zeltoMessages << "caugh't: Expression error " << static_cast<int>(e.code())
                    << '\n';
-    *zeltoMessages << "of transformation unit: " << m_unit->name() << '\n';
+    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
+                   << '\n';
   } catch (const std::exception& e) {
-    *zeltoMessages << "caugh't: " << e.what() << '\n';
-    *zeltoMessages << "of transformation unit: " << m_unit->name() << '\n';
+    *zeltoMessages << "caugh't: " << shownMessage(e.what()) << '\n';
+    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
+                   << '\n';
   } catch (...) {
     *zeltoMessages << "caugh't: Unknown exception" << '\n';
-    *zeltoMessages << "of transformation unit: " << m_unit->name() << '\n';
+    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
+                   << '\n';
   }
 }
 

@@ -37,9 +37,13 @@ TEST_F(exprFileContextTest, TheLineAndTheBytesAroundTheOffset) {
       {std::string("vertex 1 \0 vertex 2 }", 21), 9, 1, "tex 1 \\0 vertex 2 }"},
       {std::string("\0\0\n\0", 4), 3, 2, "\\0\\0\\n\\0"},
       // Every other control byte, and DEL, as "\x" and two upper-case hex
-      // digits; from 0x80 up the bytes stay (UTF-8 text).
+      // digits; other bytes from 0x80 up stay (UTF-8 text).
       {"a\x1b]0;t\x07\x01\x1f\x7f\x0b\x0c \x80\xc3\xa4\xff~", 0, 1,
        "a\\x1B]0;t\\x07\\x01\\x1F\\x7F\\x0B\\x0C \x80\xc3\xa4"},
+      // Both bytes of a C1 control in UTF-8 (C2 80 to C2 9F) in hex; a
+      // byte after a C2 that the dump leaves out stays.
+      {"a\xc2\x9b" "2J\xc2\xa0", 0, 1, "a\\xC2\\x9B2J\xc2\xa0"},
+      {"abcdef\xc2\x9b" "ghijklmnopqrstuvwxyz", 13, 1, "\x9bghijklmnopqrstuvwxyz"},
       // Past the first block of the reading.
       {std::string(70000, '\n') + "xyz", 70001, 70001, "\\n\\n\\n\\n\\nxyz"},
   };

@@ -869,6 +869,80 @@ TEST_F(consoleProgramTest, TheDumpOfASyntaxErrorShowsControlBytesAsHex) {
   EXPECT_EQ(r.out.find('\x1b'), std::string::npos);
 }
 
+// Every line that repeats a name or a text from outside (an argument, a
+// file name, a condition, a rule's name) shows its control bytes, and both
+// bytes of a C1 control written in UTF-8, as escapes, so that neither the
+// command line nor a file can retitle, clear or otherwise drive the
+// terminal.
+TEST_F(consoleProgramTest, RepeatedNamesAndTextsShowControlBytesAsEscapes) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> files;
+    int status;
+    std::vector<std::string> tail;  // after the banner
+  } cases[] = {
+      {"the initial graph's name",
+       {"st\x1b]0;x\x07" "art", "run.Main", "result"},
+       {},
+       0,
+       {"Loading initial graph 'st\\x1B]0;x\\x07art'...failed!!!"}},
+      {"the program's name",
+       {"start", "run.Ma\xc2\x9b" "2Jin", "result"},
+       {},
+       0,
+       {"Loading initial graph 'start'...ok.",
+        "Could not load program 'run.Ma\\xC2\\x9B2Jin' failed!!!"}},
+      {"the terminal graph's name",
+       {"start", "run.Main", "no/dir/re\x1b[2Jsult"},
+       {},
+       0,
+       {"Loading initial graph 'start'...ok.", "RUNNING 'Main'...",
+        "READY 'Main'...<time> seconds.",
+        "Saving terminal graph 'no/dir/re\\x1B[2Jsult'...failed!!!"}},
+      {"a condition",
+       {"start", "cond.Main", "result"},
+       {{"cond.mod",
+         "module cond\ngraph class : Fake\nexports transformation unit Main\n"
+         "realized by\ntransformation unit Main\n"
+         "  initial : (\x1b]0;owned\x07\x1b[2J)\n"
+         "  body : apply once inc\n  terminal :\nend\nend.\n"}},
+       0,
+       {"Loading initial graph 'start'...ok.",
+        "Expression '\\x1B]0;owned\\x07\\x1B[2J' contains errors!!!",
+        "Module '" + dir + "/cond.mod' contains errors!!!",
+        "Could not load program 'cond.Main' failed!!!"}},
+      {"a module file's name",
+       {"start", "b\x1b[2Jad.Main", "result"},
+       {{"b\x1b[2Jad.mod", "module bad graph"}},
+       0,
+       {"Loading initial graph 'start'...ok.",
+        "Module '" + dir + "/b\\x1B[2Jad.mod' contains errors near position 11 in line 1",
+        "Dump 'e bad graph' !!!",
+        "Could not load program 'b\\x1B[2Jad.Main' failed!!!"}},
+      {"a rule's name in a runtime error",
+       {"start", "run.Failing", "result"},
+       {{"foreign.frule", "fo\x1b[2Jreign Other 1 1000\n"}},
+       1,
+       {"Loading initial graph 'start'...ok.", "RUNNING 'Failing'...",
+        "caugh't: The type of the rule 'fo\\x1B[2Jreign' and the graph are "
+        "different!!!",
+        "from class: zeltoEvalApply", "of transformation unit: Inner",
+        "Saving terminal graph 'result'...ok.", "", "READY.", ":-)"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& [name, contents] : c.files) write(name, contents);
+    const result r = run(c.args);
+    EXPECT_EQ(r.status, c.status) << r.out;
+    expectLines(linesOf(r.out), join({"ZELTOcpu - A interpreter for ZELTO", ""}, c.tail),
+                r.out);
+    for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"}) {
+      EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
+    }
+  }
+}
+
 // Runs the program on a pseudo-terminal as its controlling terminal. The key
 // is typed before the program starts, or once its output holds `after`.
 class consoleTerminalTest : public consoleProgramTest {

@@ -3,14 +3,18 @@
 // thread base it rests on.
 
 #include "environmentTestSupport.h"
+#include "statementTestSupport.h"
 
 #include "eventListener.h"
 #include "zeltoCPU.h"
 #include "zeltoThread.h"
+#include "zeltoUnit.h"
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <regex>
+#include <stdexcept>
 #include <thread>
 
 namespace {
@@ -168,6 +172,63 @@ TEST_F(zeltoCPUTest, ReportsFailuresInsteadOfTheReadyLine) {
   EXPECT_EQ(lines(), expected("RUNNING 'Refused'...",
                               "caugh't: Initial condition violated!",
                               "of transformation unit: Refused"));
+}
+
+// The names and texts the runner repeats (the unit's name, an exception's
+// message and class name) show their control bytes as escapes, so that they
+// cannot drive the terminal; a line feed of a message still begins its
+// second line, as in the interpreter's own "Finished loop" message.
+TEST_F(zeltoCPUTest, WhatTheRunnerRepeatsShowsControlBytesAsEscapes) {
+  const textString name = "Ma\x1b]0;x\x07in\xc2\x9b";
+  const std::string shown = "Ma\\x1B]0;x\\x07in\\xC2\\x9B";
+  const struct {
+    const char* what;
+    std::function<void(zeltoUnit*)> step;  // null: the unit has no body
+    bool violated;                         // the initial condition fails
+    std::vector<std::string> report;       // in place of the READY line
+  } cases[] = {
+      {"a finished run", nullptr, false, {}},
+      {"a runtime error",
+       [](zeltoUnit* unit) {
+         throw zeltoRuntimeException("cl\x1b[2Jass", "first\x1b[2J\nsecond\xc2\x9b",
+                                     unit);
+       },
+       false,
+       {"caugh't: first\\x1B[2J\nsecond\\xC2\\x9B", "from class: cl\\x1B[2Jass",
+        "of transformation unit: " + shown}},
+      {"a violated condition",
+       nullptr,
+       true,
+       {"caugh't: Initial condition violated!", "of transformation unit: " + shown}},
+      {"another interpreter exception",
+       [](zeltoUnit*) { throw zeltoException("\x7f", "x\x1b[2Jy"); },
+       false,
+       {"caugh't: x\\x1B[2Jy", "from class: \\x7F", "of transformation unit: " + shown}},
+      {"a standard exception",
+       [](zeltoUnit*) { throw std::runtime_error("x\x1b[2Jy"); },
+       false,
+       {"caugh't: x\\x1B[2Jy", "of transformation unit: " + shown}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    zeltoTestMessages.clear();
+    zeltoUnit unit(name);
+    if (c.step) {
+      unit.setNext(new testStep("step", nullptr, [&c, &unit](int*) { c.step(&unit); }));
+    }
+    if (c.violated) unit.setInitialCondition(new testCondition({0}));
+    zeltoCPU cpu;
+    ASSERT_EQ(cpu.startUnit(&unit, graph, nullptr, 1), 1);
+    ASSERT_TRUE(finishes(cpu));
+    ASSERT_EQ(lines().size(), 1 + (c.report.empty() ? 1 : c.report.size()));
+    EXPECT_EQ(lines()[0], "RUNNING '" + shown + "'...");
+    if (c.report.empty()) {
+      const std::string ready = "READY '" + shown + "'...";
+      EXPECT_EQ(lines()[1].substr(0, ready.size()), ready) << lines()[1];
+    } else {
+      EXPECT_EQ(std::vector<std::string>(lines().begin() + 1, lines().end()), c.report);
+    }
+  }
 }
 
 TEST_F(zeltoCPUTest, DestroyingARunningRunnerAbortsAndWaitsForIt) {

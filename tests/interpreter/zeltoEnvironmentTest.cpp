@@ -151,6 +151,31 @@ TEST_F(environmentTest, SavingWithoutAUsableHandlerGivesZeroAndItsLines) {
   EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 }
 
+// A graph class name comes from a module, an argument or a graph: its
+// control bytes are shown as escapes in the lines that repeat it.
+TEST_F(environmentTest, AClassNameIsRepeatedWithItsControlBytesEscaped) {
+  // A handler without the exports, bound under such a name.
+  std::filesystem::copy_file(std::string(ZELTO_TEST_GC_DIR) + "/Bare.gc",
+                             dir + "/B\x1b[2Jare.gc");
+  setenv("zeltoGraphClasses", (dir + ";" + ZELTO_TEST_GC_DIR).c_str(), 1);
+  EXPECT_EQ(zeltoGlobalEnvironment.loadGraph((dir + "/start").c_str(), "No\x1b]0;x\x07"),
+            nullptr);
+  EXPECT_EQ(zeltoGlobalEnvironment.loadGraph((dir + "/start").c_str(), "B\x1b[2Jare"),
+            nullptr);
+  namedGraph nowhere("No\xc2\x9b" "2J");
+  EXPECT_EQ(zeltoGlobalEnvironment.saveGraph(&nowhere, (dir + "/out").c_str()), 0);
+  namedGraph bare("B\x1b[2Jare");
+  EXPECT_EQ(zeltoGlobalEnvironment.saveGraph(&bare, (dir + "/out").c_str()), 0);
+  EXPECT_EQ(lines(),
+            expected("Could not open the graph class handler for 'No\\x1B]0;x\\x07' !!!",
+                     "Could not find the function 'gcLoadGraph' of graph class handler "
+                     "for 'B\\x1B[2Jare' !!!",
+                     "Could not open the graph class handler for 'No\\xC2\\x9B2J' !!!",
+                     "Could not open the graph class handler for 'No\\xC2\\x9B2J' !!!",
+                     "Could not find the function 'gcSaveGraph' of graph class handler "
+                     "for 'B\\x1B[2Jare' !!!"));
+}
+
 TEST_F(environmentTest, AnInterpreterExceptionOfTheHandlersFunctionIsReported) {
   // Thrown by the handler's own function while it reads or writes: the same
   // line as for a missing function, and null or 0.

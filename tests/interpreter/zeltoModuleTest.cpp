@@ -192,6 +192,35 @@ TEST_F(moduleTest, ConditionsReachTheHandlerAsWritten) {
   EXPECT_EQ(lines(), failing("escaped", {"Expression 'below\\) 3' contains errors!!!"}));
 }
 
+// The texts the parser repeats from outside, a condition and the module's
+// file name, show their control bytes as escapes, so that a module cannot
+// retitle or clear the terminal that shows its messages. The handler gets
+// the condition as written.
+TEST_F(moduleTest, RepeatedTextsShowControlBytesAsEscapes) {
+  const std::string condition = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "2J";
+  EXPECT_EQ(parse("cond", moduleText("cond", "apply once inc", "(" + condition + ")")),
+            nullptr);
+  EXPECT_EQ(lastConditionText(), condition);
+  EXPECT_EQ(lines(),
+            failing("cond", {"Expression '\\x1B]0;owned\\x07\\x1B[2J\\xC2\\x9B2J' "
+                             "contains errors!!!"}));
+
+  const std::string shown = dir + "/x\\x1B[2J\\xC2\\x9B.mod";
+  zeltoTestMessages.clear();
+  zeltoModule failed;
+  const std::string file = write("x\x1b[2J\xc2\x9b.mod", moduleText("x", "apply once ghost"));
+  EXPECT_EQ(failed.parseModuleFile(file.c_str()), 0);
+  EXPECT_EQ(lines(), expected("Unit or rule 'ghost' not found!!!",
+                              "Module '" + shown + "' contains errors!!!"));
+
+  zeltoTestMessages.clear();
+  zeltoModule syntax;
+  write("x\x1b[2J\xc2\x9b.mod", "module x graph");
+  EXPECT_EQ(syntax.parseModuleFile(file.c_str()), 0);
+  EXPECT_EQ(lines(), expected("Module '" + shown + "' contains errors near position 9 in line 1",
+                              "Dump 'ule x graph' !!!"));
+}
+
 TEST_F(moduleTest, ApplyTargetsResolveToRulesThenOwnUnitsThenOtherModules) {
   zeltoModule* module = parse("order",
       "module order graph class : Fake\n"
@@ -354,6 +383,9 @@ TEST_F(moduleTest, SyntaxErrorsShowPositionLineAndContext) {
       // Other control bytes and DEL in hex; UTF-8 text as it is.
       {head + "body : apply \x1b[2J\x7f\xc3\xa4 once inc terminal : end end.", "\x1b",
        "apply \\x1B[2J\\x7F\xc3\xa4 once inc"},
+      // Both bytes of a C1 control in UTF-8 too.
+      {head + "body : apply \xc2\x9b" "2J once inc terminal : end end.", "\xc2",
+       "apply \\xC2\\x9B2J once inc te"},
   };
   for (const syntaxCase& c : cases) {
     zeltoGlobalEnvironment.clear();

@@ -750,28 +750,36 @@ TEST_F(VanonetFormat, SyntaxErrorsGivePositionLineAndDump) {
                             "Dump 'ertex x\\r\\n}\\n' !!!"}));
 }
 
-// The dump shows what stands around the position whatever it is: a zero
+// The report shows what stands around the position whatever it is: a zero
 // byte, which reads like the end of the text, as "\0", and every other
 // control byte, which would act on the terminal that shows the report, as
-// "\x" and two hexadecimal digits.
+// "\x" and two hexadecimal digits, both bytes of a C1 control written in
+// UTF-8 included. The file's name is shown the same way.
 TEST_F(VanonetFormat, TheDumpShowsEveryByteAroundThePosition) {
   const struct {
+    std::string name;
+    std::string shownName;
     std::string text;
     const char* dump;
   } cases[] = {
-      {std::string("directed graph {\n vertex 1 \0 vertex 2 }\n", 40),
+      {"d.graph", "d.graph", std::string("directed graph {\n vertex 1 \0 vertex 2 }\n", 40),
        "Dump 'tex 1 \\0 vertex 2 }\\n' !!!"},
-      {"directed graph {\n vertex 1 \x1b[2J\x07 }\n",
+      {"d.graph", "d.graph", "directed graph {\n vertex 1 \x1b[2J\x07 }\n",
        "Dump 'tex 1 \\x1B[2J\\x07 }\\n' !!!"},
+      {"d.graph", "d.graph", "directed graph {\n vertex 1 \xc2\x9b" "2J }\n",
+       "Dump 'tex 1 \\xC2\\x9B2J }\\n' !!!"},
+      {"d\x1b]0;x\x07\xc2\x9d.graph", "d\\x1B]0;x\\x07\\xC2\\x9D.graph",
+       "directed graph {\n vertex 1 \x1b[2J }\n", "Dump 'tex 1 \\x1B[2J }\\n' !!!"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.dump);
     messages().clear();
     Vanonet g;
-    const std::string file = write("d.graph", c.text);
+    const std::string file = write(c.name, c.text);
     EXPECT_EQ(g.load(textString(file.c_str())), 0);
     EXPECT_EQ(messages(), (std::vector<std::string>{
-                              "File '" + file + "' contains errors near position 27 in line 2",
+                              "File '" + path(c.shownName) +
+                                  "' contains errors near position 27 in line 2",
                               c.dump}));
   }
 }
