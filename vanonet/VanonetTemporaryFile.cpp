@@ -11,8 +11,9 @@
 namespace {
 
 // The signals that end a process from outside it in the ordinary way: the
-// terminal's hang-up, Ctrl-C, and kill's default.
-const int guardedSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// terminal's hang-up, Ctrl-C, Ctrl-\ and kill's default. SIGQUIT's default
+// action also dumps core, which it still does once the files are removed.
+const int guardedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int guardedCount = sizeof guardedSignals / sizeof guardedSignals[0];
 
 // The names of the files to remove, one per save in progress. A slot goes

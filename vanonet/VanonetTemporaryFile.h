@@ -2,7 +2,8 @@
 #define VANONET_TEMPORARY_FILE_H
 
 // Removal of the new file that a save writes beside its target, when the
-// process is ended by SIGHUP, SIGINT or SIGTERM while that file exists.
+// process is ended by SIGHUP, SIGINT, SIGQUIT or SIGTERM while that file
+// exists.
 //
 // While at least one guard lives, each of these signals whose disposition
 // is the default one is caught: the handler removes every file that a guard

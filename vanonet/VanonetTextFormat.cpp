@@ -247,7 +247,8 @@ int createBeside(const std::string& path, std::string& name,
 
 // Writes text to a new file beside path and renames it over path: path
 // then holds the whole text, or is left as it was and the new file is
-// removed, also when SIGHUP, SIGINT or SIGTERM ends the process meanwhile.
+// removed, also when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends the process
+// meanwhile.
 // earlier is path's status when it exists (null when it does not): its
 // owner (where the process may give it) and permission bits go over.
 bool replaceFile(const std::string& path, const std::string& text,

@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -307,11 +308,14 @@ protected:
     if (pid == 0) {
       sigset_t terminating;
       sigemptyset(&terminating);
-      for (int s : {SIGHUP, SIGINT, SIGTERM}) {
+      for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         std::signal(s, SIG_DFL);
         sigaddset(&terminating, s);
       }
       sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
+      // SIGQUIT dumps core by default; the test does not want the core.
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       close(notify[0]);
       close(release[1]);
       if (chdir(dir.c_str()) != 0) _exit(127);
@@ -831,11 +835,12 @@ TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
 
 #if defined(ZELTO_TEST_VANONET_GC_DIR) && defined(ZELTO_TEST_HOLD_SYNC_FILE)
 // A terminating signal that comes while the terminal graph is written ends
-// the program as it would have anyway, but not before the new file beside
-// the target has been removed; the earlier file stays as it was.
+// the program as it would have anyway (SIGQUIT with its core dump), but not
+// before the new file beside the target has been removed; the earlier file
+// stays as it was.
 TEST_F(consoleProgramTest, ASignalDuringTheSaveRemovesTheNewFile) {
   useDirectedGraphs();
-  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     SCOPED_TRACE(signal);
     for (const std::string& name : hiddenNames()) {
       std::filesystem::remove(dir + "/" + name);

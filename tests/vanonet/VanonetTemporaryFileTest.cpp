@@ -11,11 +11,14 @@
 #include <csignal>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+const int terminating[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 class temporaryFileGuardTest : public temporaryFilesTest {
 protected:
@@ -23,7 +26,7 @@ protected:
 
   // How a child process that ran step ended: the value step returned, or
   // the signal that ended it. The child starts with the default
-  // dispositions of the terminating signals.
+  // dispositions of the terminating signals, and dumps no core.
   struct ending {
     int status = -1;
     int signal = 0;
@@ -31,7 +34,9 @@ protected:
   static ending inChildEnding(const std::function<int()>& step) {
     const pid_t pid = fork();
     if (pid == 0) {
-      for (int s : {SIGHUP, SIGINT, SIGTERM}) std::signal(s, SIG_DFL);
+      for (int s : terminating) std::signal(s, SIG_DFL);
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       _exit(step());
     }
     int status = 0;
@@ -51,11 +56,11 @@ void (*handlerOf(int signal))(int) {
 
 std::atomic<int> hangUps{0};
 
-// SIGHUP, SIGINT or SIGTERM while guards live removes every armed file,
-// also one armed on another thread, and then ends the process by the
+// SIGHUP, SIGINT, SIGQUIT or SIGTERM while guards live removes every armed
+// file, also one armed on another thread, and then ends the process by the
 // signal. A disarmed file stays.
 TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
-  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+  for (int signal : terminating) {
     SCOPED_TRACE(signal);
     const std::string armed = write("armed", "new");
     const std::string other = write("other", "new");
