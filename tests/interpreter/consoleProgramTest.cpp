@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <regex>
@@ -255,7 +256,7 @@ protected:
 #ifdef ZELTO_TEST_HOLD_SYNC_FILE
   // What a run that was held in its save and then sent a signal left.
   struct heldRun {
-    bool held = false;  // the save reached the sync of its new file
+    bool held = false;  // the save reached the point where it is held
     // The names in the test directory that begin with "." while it was held.
     std::vector<std::string> hiddenWhileHeld;
     int signal = 0;         // the signal that ended the program, or 0
@@ -273,15 +274,29 @@ protected:
     return names;
   }
 
-  // Runs the program with zeltoHoldSync preloaded, so that its save stops
-  // at the sync of the new file, which is then complete; sends signal once
-  // it is held and waits for the end. The program starts with the default
-  // dispositions of the terminating signals whatever the test's own are. On
-  // a terminal, its standard streams are a pseudo-terminal that it
+  // The program while it is held: its process, what the hold library wrote
+  // after its byte, and how to let it go on (else it stays held until it
+  // ends).
+  struct holding {
+    pid_t program = -1;
+    std::string note;
+    int release = -1;
+    void letGo() {
+      if (release >= 0) close(release);
+      release = -1;
+    }
+  };
+
+  // Runs the program with zeltoHoldSync preloaded, set by holdVariables, so
+  // that its save stops where that library holds it; calls atHold then and
+  // waits for the end. The program starts with the default dispositions of
+  // the terminating signals whatever the test's own are, and dumps no core.
+  // On a terminal, its standard streams are a pseudo-terminal that it
   // controls; else standard input is empty and the output goes to
   // output.txt.
-  heldRun runHeldInSave(const std::vector<std::string>& args, int signal,
-                        bool onTerminal) {
+  heldRun runHeld(const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& holdVariables,
+                  const std::function<void(holding&)>& atHold, bool onTerminal) {
     heldRun h;
     int notify[2];
     int release[2];
@@ -297,6 +312,7 @@ protected:
     variables.push_back({"LD_PRELOAD", ZELTO_TEST_HOLD_SYNC_FILE});
     variables.push_back({"ZELTO_TEST_HOLD_NOTIFY", std::to_string(notify[1])});
     variables.push_back({"ZELTO_TEST_HOLD_RELEASE", std::to_string(release[0])});
+    for (const auto& v : holdVariables) variables.push_back(v);
     // The sanitizer's runtime would insist on being loaded ahead of it.
     variables.push_back(
         {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
@@ -341,6 +357,9 @@ protected:
     }
     close(notify[1]);
     close(release[0]);
+    holding at;
+    at.program = pid;
+    at.release = release[1];
     // Waits for the hold (or the end of the program), reading the terminal
     // meanwhile; a run that holds nowhere is given thirty seconds.
     bool ended = false;
@@ -360,10 +379,12 @@ protected:
         }
         if (fds[0].revents & (POLLIN | POLLHUP)) {
           waiting = false;
-          if (read(notify[0], buffer, 1) == 1) {
+          const ssize_t n = read(notify[0], buffer, sizeof buffer);
+          if (n >= 1 && buffer[0] == 'h') {
             h.held = true;
             h.hiddenWhileHeld = hiddenNames();
-            EXPECT_EQ(kill(pid, signal), 0);
+            at.note.assign(buffer + 1, static_cast<std::size_t>(n - 1));
+            atHold(at);
           }
         }
       }
@@ -374,7 +395,7 @@ protected:
       waitpid(pid, &status, 0);
     }
     close(notify[0]);
-    close(release[1]);
+    at.letGo();
     h.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     h.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (onTerminal) {
@@ -385,6 +406,15 @@ protected:
       if (master >= 0) close(master);
     }
     return h;
+  }
+
+  // runHeld, held at the sync of the new file, which is then complete, and
+  // sent signal there.
+  heldRun runHeldInSave(const std::vector<std::string>& args, int signal,
+                        bool onTerminal) {
+    return runHeld(
+        args, {}, [signal](holding& at) { EXPECT_EQ(kill(at.program, signal), 0); },
+        onTerminal);
   }
 #endif
 
