@@ -2,9 +2,10 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <unistd.h>
 
@@ -16,15 +17,17 @@ namespace {
 const int guardedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int guardedCount = sizeof guardedSignals / sizeof guardedSignals[0];
 
-// The names of the files to remove, one per save in progress. A slot goes
-// free -> filling -> armed -> emptying -> free on the saving thread; the
-// handler takes an armed slot for good (claimed) before it reads the name,
-// so the name is never changed or freed under it. Saves beyond the number
-// of slots go unguarded.
-enum slotState : int { freeSlot, fillingSlot, armedSlot, emptyingSlot, claimedSlot };
+// The files to remove, one per save in progress: a directory descriptor
+// and a name in that directory, so that a change of the current directory
+// does not move the removal. A slot goes free -> filling -> armed -> free
+// on the saving thread; the handler takes an armed slot for good (claimed)
+// before it reads the fields, so they are never changed under it. Saves
+// beyond the number of slots go unguarded.
+enum slotState : int { freeSlot, fillingSlot, armedSlot, claimedSlot };
 struct slot {
   std::atomic<int> state{freeSlot};
-  char* path = nullptr;
+  int directory = -1;
+  char name[NAME_MAX + 1] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free,
               "the handler needs lock-free atomics");
@@ -43,7 +46,7 @@ void onSignal(int signal) {
     int expected = armedSlot;
     if (s.state.compare_exchange_strong(expected, claimedSlot,
                                         std::memory_order_acquire))
-      ::unlink(s.path);
+      ::unlinkat(s.directory, s.name, 0);
   }
   // The signal is blocked while its handler runs; with the default
   // disposition back it ends the process as soon as the handler returns.
@@ -115,24 +118,20 @@ temporaryFileGuard::~temporaryFileGuard() {
   errno = saved;
 }
 
-void temporaryFileGuard::arm(const std::string& path) {
+void temporaryFileGuard::arm(int directory, const std::string& name) {
   disarm();
-  const int saved = errno;
+  if (name.size() > NAME_MAX) return;
   for (int i = 0; i < slotCount; ++i) {
     int expected = freeSlot;
     if (!slots[i].state.compare_exchange_strong(expected, fillingSlot,
                                                 std::memory_order_acquire))
       continue;
-    slots[i].path = ::strdup(path.c_str());
-    if (slots[i].path == nullptr) {
-      slots[i].state.store(freeSlot, std::memory_order_release);
-      break;
-    }
+    slots[i].directory = directory;
+    std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
     slots[i].state.store(armedSlot, std::memory_order_release);
     m_slot = i;
     break;
   }
-  errno = saved;
 }
 
 void temporaryFileGuard::disarm() {
@@ -141,14 +140,7 @@ void temporaryFileGuard::disarm() {
   m_slot = -1;
   int expected = armedSlot;
   // A slot that a handler has claimed stays its own: the process is ending.
-  if (!s.state.compare_exchange_strong(expected, emptyingSlot,
-                                       std::memory_order_acquire))
-    return;
-  const int saved = errno;
-  std::free(s.path);
-  s.path = nullptr;
-  s.state.store(freeSlot, std::memory_order_release);
-  errno = saved;
+  s.state.compare_exchange_strong(expected, freeSlot, std::memory_order_acquire);
 }
 
 }  // namespace vanonetText

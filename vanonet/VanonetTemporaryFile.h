@@ -12,7 +12,7 @@
 // ignores or handles itself keeps its disposition, and nothing is removed
 // for it. When the last guard ends, the dispositions it replaced come back.
 // Guards may live on several threads at once; the handler may run on any
-// thread and does only async-signal-safe work (unlink of paths copied
+// thread and does only async-signal-safe work (unlinkat of names copied
 // beforehand).
 //
 // Every library that compiles the writer has its own guards. While the
@@ -32,11 +32,13 @@ public:
   temporaryFileGuard& operator=(const temporaryFileGuard&) = delete;
 
   // Names the file to remove on such a signal (replacing the name given
-  // before). Called before the file is made, so that no moment is left in
-  // which it exists unguarded, and kept until it has been renamed or
-  // removed. errno is left as it was.
-  void arm(const std::string& path);
-  // Forgets the name; errno is left as it was.
+  // before): name (a single name, without "/") in the directory open as
+  // directory, so that a change of the current directory meanwhile does not
+  // move the removal; the directory must stay open while the file is named.
+  // Called before the file is made, so that no moment is left in which it
+  // exists unguarded, and kept until it has been renamed or removed.
+  void arm(int directory, const std::string& name);
+  // Forgets the name.
   void disarm();
 
 private:

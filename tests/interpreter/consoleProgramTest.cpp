@@ -887,6 +887,24 @@ TEST_F(consoleProgramTest, ASignalDuringTheSaveRemovesTheNewFile) {
               std::string::npos);
   }
 }
+
+// The current directory changes while the terminal graph, named relative to
+// it, is written, and a signal comes then: the new file beside the target
+// is removed, not a file of the same name in the new current directory.
+TEST_F(consoleProgramTest, ASignalAfterAChangeOfDirectoryRemovesTheNewFile) {
+  useDirectedGraphs();
+  const std::string elsewhere = dir + "/elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  const heldRun h = runHeld(
+      {"start", "hold.Main", "result"}, {{"ZELTO_TEST_HOLD_CHDIR", elsewhere}},
+      [](holding& at) { EXPECT_EQ(kill(at.program, SIGTERM), 0); }, false);
+  ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(h.signal, SIGTERM) << h.status;
+  EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+  EXPECT_FALSE(exists("result"));
+  EXPECT_EQ(readFile(elsewhere + "/" + h.hiddenWhileHeld[0]), "decoy\n");
+}
 #endif
 
 // A module file's syntax error is reported with the bytes around it; a

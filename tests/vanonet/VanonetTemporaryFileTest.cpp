@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
 #include <string>
 #include <sys/resource.h>
@@ -66,10 +67,11 @@ TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
     const std::string other = write("other", "new");
     const std::string disarmed = write("disarmed", "new");
     const ending e = inChildEnding([&] {
+      const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       vanonetText::temporaryFileGuard guard;
-      guard.arm(disarmed);
+      guard.arm(directory, "disarmed");
       guard.disarm();
-      guard.arm(armed);
+      guard.arm(directory, "armed");
       // A save on another thread, which does not take the signal itself.
       std::atomic<int> ready{0};
       int wait[2];
@@ -79,7 +81,7 @@ TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         vanonetText::temporaryFileGuard second;
-        second.arm(other);
+        second.arm(directory, "other");
         ready = 1;
         char byte;
         static_cast<void>(::read(wait[0], &byte, 1));
@@ -106,11 +108,12 @@ TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
     std::signal(SIGINT, SIG_IGN);
     void (*const own)(int) = [](int) { ++hangUps; };
     std::signal(SIGHUP, own);
+    const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     {
       vanonetText::temporaryFileGuard outer;
       {
         vanonetText::temporaryFileGuard inner;
-        inner.arm(armed);
+        inner.arm(directory, "armed");
         raise(SIGINT);
         raise(SIGHUP);
         if (hangUps != 1) return 10;
