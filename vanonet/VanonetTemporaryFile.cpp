@@ -5,8 +5,10 @@
 #include <climits>
 #include <csignal>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -17,22 +19,38 @@ namespace {
 const int guardedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int guardedCount = sizeof guardedSignals / sizeof guardedSignals[0];
 
-// The files to remove, one per save in progress: a directory descriptor
-// and a name in that directory, so that a change of the current directory
-// does not move the removal. A slot goes free -> filling -> armed -> free
-// on the saving thread; the handler takes an armed slot for good (claimed)
-// before it reads the fields, so they are never changed under it. Saves
-// beyond the number of slots go unguarded.
-enum slotState : int { freeSlot, fillingSlot, armedSlot, claimedSlot };
+// The files to remove, one per save in progress. A slot goes
+// free -> filling -> creating -> armed -> free on the saving thread
+// (creating -> free when the create fails). Its fields are written while it
+// is filling, by that thread alone, and stay as they are until it is free
+// again. The handler waits while a slot is creating (the saving thread has
+// the signals blocked then, so it is never the thread that waits), and
+// takes an armed slot for good (claimed) before it reads the fields, so
+// they are never changed under it; once the file is removed, so is the
+// slot, for good. Saves beyond the number of slots go unguarded.
+enum slotState : int {
+  freeSlot,
+  fillingSlot,
+  creatingSlot,
+  armedSlot,
+  claimedSlot,
+  removedSlot
+};
 struct slot {
   std::atomic<int> state{freeSlot};
   int directory = -1;
   char name[NAME_MAX + 1] = {};
 };
-static_assert(std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
               "the handler needs lock-free atomics");
 constexpr int slotCount = 64;
 slot slots[slotCount];
+
+// The process whose handler has begun to remove the files (0 while none
+// has): it creates none any more, so that none is made after the handler
+// has looked at its slot.
+std::atomic<pid_t> ending{0};
 
 // The handlers in place and the dispositions they replaced; changed under
 // installLock only.
@@ -41,12 +59,29 @@ int guards = 0;
 bool installed[guardedCount] = {};
 struct sigaction replaced[guardedCount];
 
+sigset_t guardedSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : guardedSignals) sigaddset(&set, signal);
+  return set;
+}
+
 void onSignal(int signal) {
+  const pid_t self = ::getpid();
+  ending.store(self);
   for (slot& s : slots) {
-    int expected = armedSlot;
-    if (s.state.compare_exchange_strong(expected, claimedSlot,
-                                        std::memory_order_acquire))
-      ::unlinkat(s.directory, s.name, 0);
+    int state = s.state.load();
+    // A create in progress on another thread, or a removal by the handler
+    // of another signal on another thread: both go on, and end soon.
+    while (state == creatingSlot || state == claimedSlot) {
+      const struct timespec pause = {0, 100000};
+      ::nanosleep(&pause, nullptr);
+      state = s.state.load();
+    }
+    if (state != armedSlot || !s.state.compare_exchange_strong(state, claimedSlot))
+      continue;
+    ::unlinkat(s.directory, s.name, 0);
+    s.state.store(removedSlot);
   }
   // The signal is blocked while its handler runs; with the default
   // disposition back it ends the process as soon as the handler returns.
@@ -68,10 +103,9 @@ bool isOurs(const struct sigaction& action) {
 void install() {
   struct sigaction handler {};
   handler.sa_handler = onSignal;
-  // One handler at a time: a second signal waits until the first has
-  // removed the files, and then finds the process ending.
-  sigemptyset(&handler.sa_mask);
-  for (int signal : guardedSignals) sigaddset(&handler.sa_mask, signal);
+  // One handler at a time on a thread; a handler on another thread waits
+  // for the removals that this one has begun.
+  handler.sa_mask = guardedSet();
   handler.sa_flags = SA_RESTART;
   for (int i = 0; i < guardedCount; ++i) {
     struct sigaction current {};
@@ -93,6 +127,10 @@ void uninstall() {
     if (::sigaction(guardedSignals[i], nullptr, &current) == 0 && isOurs(current))
       ::sigaction(guardedSignals[i], &replaced[i], nullptr);
   }
+}
+
+int createFile(int directory, const char* name) {
+  return ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 }  // namespace
@@ -118,20 +156,61 @@ temporaryFileGuard::~temporaryFileGuard() {
   errno = saved;
 }
 
-void temporaryFileGuard::arm(int directory, const std::string& name) {
+int temporaryFileGuard::create(int directory, const char* name) {
   disarm();
-  if (name.size() > NAME_MAX) return;
-  for (int i = 0; i < slotCount; ++i) {
-    int expected = freeSlot;
-    if (!slots[i].state.compare_exchange_strong(expected, fillingSlot,
-                                                std::memory_order_acquire))
-      continue;
-    slots[i].directory = directory;
-    std::memcpy(slots[i].name, name.c_str(), name.size() + 1);
-    slots[i].state.store(armedSlot, std::memory_order_release);
-    m_slot = i;
-    break;
+  const std::size_t length = std::strlen(name);
+  if (length > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
   }
+  // Until the slot tells what became of the create, no guarded signal is
+  // taken on this thread, and the thread is not cancelled (a handler on
+  // another thread waits for the outcome).
+  const sigset_t blocked = guardedSet();
+  sigset_t mask;
+  int cancel = PTHREAD_CANCEL_ENABLE;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &mask);
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel);
+  const pid_t self = ::getpid();
+  slot* taken = nullptr;
+  for (slot& s : slots) {
+    int expected = freeSlot;
+    if (s.state.compare_exchange_strong(expected, fillingSlot)) {
+      taken = &s;
+      break;
+    }
+  }
+  int fd = -1;
+  int error = 0;
+  if (taken == nullptr) {
+    fd = createFile(directory, name);
+    error = errno;
+  } else {
+    taken->directory = directory;
+    std::memcpy(taken->name, name, length + 1);
+    // Published before the process's ending is looked at: either the
+    // handler finds the slot creating and waits for the outcome, or this
+    // thread finds the process ending and creates nothing.
+    taken->state.store(creatingSlot);
+    if (ending.load() == self) {
+      taken->state.store(freeSlot);
+      error = EINTR;
+    } else {
+      fd = createFile(directory, name);
+      error = errno;
+      if (fd >= 0) {
+        taken->state.store(armedSlot);
+        m_slot = static_cast<int>(taken - slots);
+      } else {
+        taken->state.store(freeSlot);
+      }
+    }
+  }
+  ::pthread_setcancelstate(cancel, nullptr);
+  // A signal that came meanwhile is taken now, and finds the file named.
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  errno = error;
+  return fd;
 }
 
 void temporaryFileGuard::disarm() {
@@ -139,8 +218,15 @@ void temporaryFileGuard::disarm() {
   slot& s = slots[m_slot];
   m_slot = -1;
   int expected = armedSlot;
-  // A slot that a handler has claimed stays its own: the process is ending.
-  s.state.compare_exchange_strong(expected, freeSlot, std::memory_order_acquire);
+  if (s.state.compare_exchange_strong(expected, freeSlot)) return;
+  // A handler on another thread has claimed the slot and the process is
+  // ending: the directory stays open until the handler is done with it.
+  const int saved = errno;
+  while (s.state.load() == claimedSlot) {
+    const struct timespec pause = {0, 100000};
+    ::nanosleep(&pause, nullptr);
+  }
+  errno = saved;
 }
 
 }  // namespace vanonetText

@@ -231,12 +231,8 @@ int createBeside(int directory, const std::string& base, std::string& name,
     std::snprintf(suffix, sizeof suffix, ".%d.%llx", static_cast<int>(::getpid()),
                   stamp & 0xffffffffffULL);
     name = "." + shortBase + suffix;
-    guard.arm(directory, name);
-    const int fd =
-        ::openat(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    guard.disarm();
-    if (errno != EEXIST) return -1;
+    const int fd = guard.create(directory, name.c_str());
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }

@@ -95,6 +95,49 @@ std::string readFile(const std::string& path) {
   return contents.str();
 }
 
+// The fields of /proc/<pid>/stat after the command name (which may hold
+// blanks): [0] is the state, "Z" for a process that has ended and was not
+// waited for yet, and [49] its exit status as waitpid gives it. Empty for a
+// process that is gone.
+std::vector<std::string> processFields(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::vector<std::string> fields;
+  const std::size_t name = stat.rfind(')');
+  if (name == std::string::npos) return fields;
+  std::istringstream in(stat.substr(name + 1));
+  std::string field;
+  while (in >> field) fields.push_back(field);
+  return fields;
+}
+
+bool hasEnded(pid_t pid) {
+  const std::vector<std::string> fields = processFields(pid);
+  return fields.empty() || fields[0] == "Z";
+}
+
+// Whether signal is pending for the process: sent to it, and blocked by
+// every thread that could take it.
+bool signalPending(pid_t pid, int signal) {
+  std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ShdPnd:", 0) != 0 && line.rfind("SigPnd:", 0) != 0) continue;
+    const unsigned long long set = std::stoull(line.substr(7), nullptr, 16);
+    if (set & (1ULL << (signal - 1))) return true;
+  }
+  return false;
+}
+
+// Waits until condition holds, for ten seconds at most; whether it holds.
+bool waitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(5000);
+  }
+  return true;
+}
+
 class consoleProgramTest : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -886,6 +929,32 @@ TEST_F(consoleProgramTest, ASignalDuringTheSaveRemovesTheNewFile) {
     EXPECT_NE(readFile(dir + "/output.txt").find("Saving terminal graph 'result'..."),
               std::string::npos);
   }
+}
+
+// The name that the save chose for its new file is taken by another process
+// just before the save creates it, and a signal comes meanwhile: the other
+// process's file stays, and the program ends by the signal.
+TEST_F(consoleProgramTest, ASignalWhileTheNewFileIsCreatedLeavesAFileOfThatNameAlone) {
+  useDirectedGraphs();
+  write("result", "earlier\n");
+  const heldRun h = runHeld({"start", "hold.Main", "result"},
+                            {{"ZELTO_TEST_HOLD_AT", "create"}}, [](holding& at) {
+                              EXPECT_EQ(kill(at.program, SIGTERM), 0);
+                              // Until the create is over the signal waits, or
+                              // else it ends the program at once.
+                              EXPECT_TRUE(waitFor([&] {
+                                return signalPending(at.program, SIGTERM) ||
+                                       hasEnded(at.program);
+                              }));
+                              at.letGo();
+                            },
+                            false);
+  ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(h.signal, SIGTERM) << h.status;
+  EXPECT_EQ(hiddenNames(), h.hiddenWhileHeld);
+  EXPECT_EQ(readFile(dir + "/" + h.hiddenWhileHeld[0]), "taken\n");
+  EXPECT_EQ(readFile(dir + "/result"), "earlier\n");
 }
 
 // The current directory changes while the terminal graph, named relative to

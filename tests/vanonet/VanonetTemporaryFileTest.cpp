@@ -8,7 +8,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <string>
@@ -57,36 +59,44 @@ void (*handlerOf(int signal))(int) {
 
 std::atomic<int> hangUps{0};
 
-// SIGHUP, SIGINT, SIGQUIT or SIGTERM while guards live removes every armed
-// file, also one armed on another thread, and then ends the process by the
-// signal. A disarmed file stays.
-TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
+// Creates name in the directory through guard and writes text into it;
+// false when it cannot.
+bool createWith(vanonetText::temporaryFileGuard& guard, int directory,
+                const char* name, const char* text) {
+  const int fd = guard.create(directory, name);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text, std::strlen(text)) ==
+                       static_cast<ssize_t>(std::strlen(text));
+  return ::close(fd) == 0 && written;
+}
+
+// SIGHUP, SIGINT, SIGQUIT or SIGTERM while guards live removes every file
+// that they created and name, also one created on another thread, and then
+// ends the process by the signal. A disarmed file stays.
+TEST_F(temporaryFileGuardTest, ASignalRemovesTheNamedFilesAndEndsTheProcess) {
   for (int signal : terminating) {
     SCOPED_TRACE(signal);
-    const std::string armed = write("armed", "new");
-    const std::string other = write("other", "new");
-    const std::string disarmed = write("disarmed", "new");
     const ending e = inChildEnding([&] {
       const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       vanonetText::temporaryFileGuard guard;
-      guard.arm(directory, "disarmed");
+      if (!createWith(guard, directory, "disarmed", "new")) return 2;
       guard.disarm();
-      guard.arm(directory, "armed");
+      if (!createWith(guard, directory, "named", "new")) return 3;
       // A save on another thread, which does not take the signal itself.
       std::atomic<int> ready{0};
       int wait[2];
-      if (pipe(wait) != 0) return 2;
+      if (pipe(wait) != 0) return 4;
       std::thread save([&] {
         sigset_t all;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         vanonetText::temporaryFileGuard second;
-        second.arm(directory, "other");
-        ready = 1;
+        ready = createWith(second, directory, "other", "new") ? 1 : 2;
         char byte;
         static_cast<void>(::read(wait[0], &byte, 1));
       });
       while (ready == 0) std::this_thread::yield();
+      if (ready != 1) return 5;
       kill(getpid(), signal);
       // Not reached when the signal ends the process.
       static_cast<void>(::write(wait[1], "x", 1));
@@ -95,15 +105,30 @@ TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
     });
     EXPECT_EQ(e.signal, signal) << e.status;
     EXPECT_EQ(entries(m_dir), std::vector<std::string>{"disarmed"});
-    std::remove(disarmed.c_str());
+    std::remove(path("disarmed").c_str());
   }
+}
+
+// A guard names only a file that it created: not a name that was taken
+// already (the create fails with EEXIST).
+TEST_F(temporaryFileGuardTest, ATakenNameIsNotRemoved) {
+  write("taken", "earlier");
+  const ending e = inChildEnding([&] {
+    const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    vanonetText::temporaryFileGuard guard;
+    if (guard.create(directory, "taken") >= 0 || errno != EEXIST) return 2;
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_EQ(e.signal, SIGTERM) << e.status;
+  EXPECT_EQ(entries(m_dir), std::vector<std::string>{"taken"});
+  EXPECT_EQ(read(path("taken")), "earlier");
 }
 
 // A signal that the program ignores or handles itself keeps its
 // disposition, and nothing is removed for it. The others are caught as long
 // as a guard lives; after the last one the dispositions are as they were.
 TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
-  const std::string armed = write("armed", "new");
   const ending e = inChildEnding([&] {
     std::signal(SIGINT, SIG_IGN);
     void (*const own)(int) = [](int) { ++hangUps; };
@@ -113,7 +138,7 @@ TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
       vanonetText::temporaryFileGuard outer;
       {
         vanonetText::temporaryFileGuard inner;
-        inner.arm(directory, "armed");
+        if (!createWith(inner, directory, "named", "new")) return 9;
         raise(SIGINT);
         raise(SIGHUP);
         if (hangUps != 1) return 10;
@@ -127,7 +152,7 @@ TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
     return 0;
   });
   EXPECT_EQ(e.status, 0) << e.signal;
-  EXPECT_EQ(read(armed), "new");
+  EXPECT_EQ(read(path("named")), "new");
 }
 
 }  // namespace
