@@ -23,11 +23,12 @@ constexpr int guardedCount = sizeof guardedSignals / sizeof guardedSignals[0];
 // free -> filling -> creating -> armed -> free on the saving thread
 // (creating -> free when the create fails). Its fields are written while it
 // is filling, by that thread alone, and stay as they are until it is free
-// again. The handler waits while a slot is creating (the saving thread has
-// the signals blocked then, so it is never the thread that waits), and
-// takes an armed slot for good (claimed) before it reads the fields, so
-// they are never changed under it; once the file is removed, so is the
-// slot, for good. Saves beyond the number of slots go unguarded.
+// again. The handler looks only at the slots of its own process. It waits
+// while such a slot is creating (the saving thread has the signals blocked
+// then, so it is never the thread that waits), and takes an armed slot for
+// good (claimed) before it reads the fields, so they are never changed
+// under it; once the file is removed, so is the slot, for good. Saves
+// beyond the number of slots go unguarded.
 enum slotState : int {
   freeSlot,
   fillingSlot,
@@ -38,6 +39,9 @@ enum slotState : int {
 };
 struct slot {
   std::atomic<int> state{freeSlot};
+  // The process that creates the file: a process forked from it inherits
+  // the slot, and must not remove the file.
+  std::atomic<pid_t> owner{0};
   int directory = -1;
   char name[NAME_MAX + 1] = {};
 };
@@ -71,6 +75,9 @@ void onSignal(int signal) {
   ending.store(self);
   for (slot& s : slots) {
     int state = s.state.load();
+    // A slot of the process that this one was forked from, which the
+    // process will see to itself, or a free one.
+    if (s.owner.load() != self) continue;
     // A create in progress on another thread, or a removal by the handler
     // of another signal on another thread: both go on, and end soon.
     while (state == creatingSlot || state == claimedSlot) {
@@ -186,6 +193,7 @@ int temporaryFileGuard::create(int directory, const char* name) {
     fd = createFile(directory, name);
     error = errno;
   } else {
+    taken->owner.store(self);
     taken->directory = directory;
     std::memcpy(taken->name, name, length + 1);
     // Published before the process's ending is looked at: either the

@@ -7,9 +7,9 @@
 //
 // While at least one guard lives, each of these signals whose disposition
 // is the default one is caught: the handler removes every file that a guard
-// of this library has created and not yet disarmed, then ends the process
-// by the same signal, as it would have ended without the handler (SIGQUIT
-// with its core dump). A signal that the program ignores or
+// of this library has created in this process and not yet disarmed, then
+// ends the process by the same signal, as it would have ended without the
+// handler (SIGQUIT with its core dump). A signal that the program ignores or
 // handles itself keeps its disposition, and nothing is removed for it. When
 // the last guard ends, the dispositions it replaced come back. Guards may
 // live on several threads at once; the handler may run on any thread and
@@ -20,7 +20,9 @@
 // recorded, so a name that another process took first is never removed and
 // a file that was made is never missed, also when the signal goes to another
 // thread. The file is named relative to a directory descriptor, so a change
-// of the current directory meanwhile does not move the removal.
+// of the current directory meanwhile does not move the removal. A process
+// forked meanwhile inherits the guard's record but removes nothing when it
+// is ended by such a signal: the file belongs to the process that made it.
 //
 // Every library that compiles the writer has its own guards. While the
 // handler of another copy is in place, the signals are not at their default

@@ -957,6 +957,38 @@ TEST_F(consoleProgramTest, ASignalWhileTheNewFileIsCreatedLeavesAFileOfThatNameA
   EXPECT_EQ(readFile(dir + "/result"), "earlier\n");
 }
 
+// A process that the program forks while it saves ends by SIGTERM as it
+// would without the save, and leaves the program's new file alone: the save
+// goes on and succeeds.
+TEST_F(consoleProgramTest, AChildEndedBySIGTERMDuringTheSaveLeavesItsNewFileAlone) {
+  useDirectedGraphs();
+  write("result", "earlier\n");
+  int childSignal = 0;
+  std::vector<std::string> afterChild;
+  const heldRun h = runHeld({"start", "hold.Main", "result"},
+                            {{"ZELTO_TEST_HOLD_FORK", "1"}}, [&](holding& at) {
+                              const pid_t child = std::atoi(at.note.c_str());
+                              ASSERT_GT(child, 0) << at.note;
+                              EXPECT_EQ(kill(child, SIGTERM), 0);
+                              ASSERT_TRUE(waitFor([&] { return hasEnded(child); }));
+                              const std::vector<std::string> fields = processFields(child);
+                              if (fields.size() > 49) {
+                                const int ending = std::atoi(fields[49].c_str());
+                                if (WIFSIGNALED(ending)) childSignal = WTERMSIG(ending);
+                              }
+                              afterChild = hiddenNames();
+                              at.letGo();
+                            },
+                            false);
+  ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(childSignal, SIGTERM);
+  EXPECT_EQ(afterChild, h.hiddenWhileHeld);
+  EXPECT_EQ(h.status, 1) << readFile(dir + "/output.txt");
+  EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+  EXPECT_NE(readFile(dir + "/result").find("label b"), std::string::npos);
+}
+
 // The current directory changes while the terminal graph, named relative to
 // it, is written, and a signal comes then: the new file beside the target
 // is removed, not a file of the same name in the new current directory.

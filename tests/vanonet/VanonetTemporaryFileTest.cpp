@@ -109,14 +109,27 @@ TEST_F(temporaryFileGuardTest, ASignalRemovesTheNamedFilesAndEndsTheProcess) {
   }
 }
 
-// A guard names only a file that it created: not a name that was taken
-// already (the create fails with EEXIST).
-TEST_F(temporaryFileGuardTest, ATakenNameIsNotRemoved) {
+// A guard names only a file that its own process created: not a name that
+// was taken already (the create fails with EEXIST), and not, in a process
+// forked while it names a file, that file. Such a process ends by the signal
+// as it would have without the guard.
+TEST_F(temporaryFileGuardTest, OnlyTheFilesThatTheProcessCreatedAreRemoved) {
   write("taken", "earlier");
   const ending e = inChildEnding([&] {
     const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     vanonetText::temporaryFileGuard guard;
     if (guard.create(directory, "taken") >= 0 || errno != EEXIST) return 2;
+    if (!createWith(guard, directory, "named", "new")) return 3;
+    // Forked as it stands: with the guard's handler in place.
+    const pid_t forked = fork();
+    if (forked == 0) {
+      raise(SIGTERM);
+      _exit(0);
+    }
+    int status = 0;
+    if (forked < 0 || waitpid(forked, &status, 0) != forked) return 4;
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) return 4;
+    if (::faccessat(directory, "named", F_OK, 0) != 0) return 5;
     raise(SIGTERM);
     return 0;
   });
