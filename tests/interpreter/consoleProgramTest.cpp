@@ -691,6 +691,39 @@ TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
   }
 }
 
+// A program that a "call" library starts gets the disposition of SIGXFSZ
+// (and the signal mask) that the console program was started with: the
+// program ignores the signal only while it writes the terminal graph, so
+// that a file size limit makes the save fail instead of ending it.
+TEST_F(consoleProgramTest, AProgramStartedByACallLibraryDoesNotIgnoreSIGXFSZ) {
+  write("starter.mod",
+        "module starter\ngraph class : Fake\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : call zeltoConsoleCallLib.startProgram; apply once inc\n"
+        "  terminal :\nend\nend.\n");
+  struct sigaction standard {};
+  struct sigaction previous {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ASSERT_EQ(sigaction(SIGXFSZ, &standard, &previous), 0);
+  const result r = run({"start", "starter.Main", "result"});
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  // The sets of ignored and of blocked signals, in hexadecimal.
+  std::istringstream status(readFile(dir + "/program-status.txt"));
+  std::string line;
+  int found = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigIgn:", 0) != 0 && line.rfind("SigBlk:", 0) != 0) continue;
+    ++found;
+    const unsigned long long set = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(set & (1ULL << (SIGXFSZ - 1)), 0u) << line;
+  }
+  EXPECT_EQ(found, 2);
+}
+
 #ifdef ZELTO_TEST_VANONET_GC_DIR
 // Whole runs with the directed-graph class handler Vanonet.gc.
 TEST_F(consoleProgramTest, RunsAProgramOnADirectedGraph) {
