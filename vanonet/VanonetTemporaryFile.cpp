@@ -2,33 +2,59 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
-#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
 
 // The signals that end a process from outside it in the ordinary way: the
-// terminal's hang-up, Ctrl-C, and kill's default.
-const int guardedSignals[] = {SIGHUP, SIGINT, SIGTERM};
+// terminal's hang-up, Ctrl-C, Ctrl-\ and kill's default. SIGQUIT's default
+// action also dumps core, which it still does once the files are removed.
+const int guardedSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 constexpr int guardedCount = sizeof guardedSignals / sizeof guardedSignals[0];
 
-// The names of the files to remove, one per save in progress. A slot goes
-// free -> filling -> armed -> emptying -> free on the saving thread; the
-// handler takes an armed slot for good (claimed) before it reads the name,
-// so the name is never changed or freed under it. Saves beyond the number
-// of slots go unguarded.
-enum slotState : int { freeSlot, fillingSlot, armedSlot, emptyingSlot, claimedSlot };
+// The files to remove, one per save in progress. A slot goes
+// free -> filling -> creating -> armed -> free on the saving thread
+// (creating -> free when the create fails). Its fields are written while it
+// is filling, by that thread alone, and stay as they are until it is free
+// again. The handler looks only at the slots of its own process. It waits
+// while such a slot is creating (the saving thread has the signals blocked
+// then, so it is never the thread that waits), and takes an armed slot for
+// good (claimed) before it reads the fields, so they are never changed
+// under it; once the file is removed, so is the slot, for good. Saves
+// beyond the number of slots go unguarded.
+enum slotState : int {
+  freeSlot,
+  fillingSlot,
+  creatingSlot,
+  armedSlot,
+  claimedSlot,
+  removedSlot
+};
 struct slot {
   std::atomic<int> state{freeSlot};
-  char* path = nullptr;
+  // The process that creates the file: a process forked from it inherits
+  // the slot, and must not remove the file.
+  std::atomic<pid_t> owner{0};
+  int directory = -1;
+  char name[NAME_MAX + 1] = {};
 };
-static_assert(std::atomic<int>::is_always_lock_free,
+static_assert(std::atomic<int>::is_always_lock_free &&
+                  std::atomic<pid_t>::is_always_lock_free,
               "the handler needs lock-free atomics");
 constexpr int slotCount = 64;
 slot slots[slotCount];
+
+// The process whose handler has begun to remove the files (0 while none
+// has): it creates none any more, so that none is made after the handler
+// has looked at its slot.
+std::atomic<pid_t> ending{0};
 
 // The handlers in place and the dispositions they replaced; changed under
 // installLock only.
@@ -37,12 +63,32 @@ int guards = 0;
 bool installed[guardedCount] = {};
 struct sigaction replaced[guardedCount];
 
+sigset_t guardedSet() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int signal : guardedSignals) sigaddset(&set, signal);
+  return set;
+}
+
 void onSignal(int signal) {
+  const pid_t self = ::getpid();
+  ending.store(self);
   for (slot& s : slots) {
-    int expected = armedSlot;
-    if (s.state.compare_exchange_strong(expected, claimedSlot,
-                                        std::memory_order_acquire))
-      ::unlink(s.path);
+    int state = s.state.load();
+    // A slot of the process that this one was forked from, which the
+    // process will see to itself, or a free one.
+    if (s.owner.load() != self) continue;
+    // A create in progress on another thread, or a removal by the handler
+    // of another signal on another thread: both go on, and end soon.
+    while (state == creatingSlot || state == claimedSlot) {
+      const struct timespec pause = {0, 100000};
+      ::nanosleep(&pause, nullptr);
+      state = s.state.load();
+    }
+    if (state != armedSlot || !s.state.compare_exchange_strong(state, claimedSlot))
+      continue;
+    ::unlinkat(s.directory, s.name, 0);
+    s.state.store(removedSlot);
   }
   // The signal is blocked while its handler runs; with the default
   // disposition back it ends the process as soon as the handler returns.
@@ -64,10 +110,9 @@ bool isOurs(const struct sigaction& action) {
 void install() {
   struct sigaction handler {};
   handler.sa_handler = onSignal;
-  // One handler at a time: a second signal waits until the first has
-  // removed the files, and then finds the process ending.
-  sigemptyset(&handler.sa_mask);
-  for (int signal : guardedSignals) sigaddset(&handler.sa_mask, signal);
+  // One handler at a time on a thread; a handler on another thread waits
+  // for the removals that this one has begun.
+  handler.sa_mask = guardedSet();
   handler.sa_flags = SA_RESTART;
   for (int i = 0; i < guardedCount; ++i) {
     struct sigaction current {};
@@ -89,6 +134,10 @@ void uninstall() {
     if (::sigaction(guardedSignals[i], nullptr, &current) == 0 && isOurs(current))
       ::sigaction(guardedSignals[i], &replaced[i], nullptr);
   }
+}
+
+int createFile(int directory, const char* name) {
+  return ::openat(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
 }  // namespace
@@ -114,24 +163,62 @@ temporaryFileGuard::~temporaryFileGuard() {
   errno = saved;
 }
 
-void temporaryFileGuard::arm(const std::string& path) {
+int temporaryFileGuard::create(int directory, const char* name) {
   disarm();
-  const int saved = errno;
-  for (int i = 0; i < slotCount; ++i) {
+  const std::size_t length = std::strlen(name);
+  if (length > NAME_MAX) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  // Until the slot tells what became of the create, no guarded signal is
+  // taken on this thread, and the thread is not cancelled (a handler on
+  // another thread waits for the outcome).
+  const sigset_t blocked = guardedSet();
+  sigset_t mask;
+  int cancel = PTHREAD_CANCEL_ENABLE;
+  ::pthread_sigmask(SIG_BLOCK, &blocked, &mask);
+  ::pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel);
+  const pid_t self = ::getpid();
+  slot* taken = nullptr;
+  for (slot& s : slots) {
     int expected = freeSlot;
-    if (!slots[i].state.compare_exchange_strong(expected, fillingSlot,
-                                                std::memory_order_acquire))
-      continue;
-    slots[i].path = ::strdup(path.c_str());
-    if (slots[i].path == nullptr) {
-      slots[i].state.store(freeSlot, std::memory_order_release);
+    if (s.state.compare_exchange_strong(expected, fillingSlot)) {
+      taken = &s;
       break;
     }
-    slots[i].state.store(armedSlot, std::memory_order_release);
-    m_slot = i;
-    break;
   }
-  errno = saved;
+  int fd = -1;
+  int error = 0;
+  if (taken == nullptr) {
+    fd = createFile(directory, name);
+    error = errno;
+  } else {
+    taken->owner.store(self);
+    taken->directory = directory;
+    std::memcpy(taken->name, name, length + 1);
+    // Published before the process's ending is looked at: either the
+    // handler finds the slot creating and waits for the outcome, or this
+    // thread finds the process ending and creates nothing.
+    taken->state.store(creatingSlot);
+    if (ending.load() == self) {
+      taken->state.store(freeSlot);
+      error = EINTR;
+    } else {
+      fd = createFile(directory, name);
+      error = errno;
+      if (fd >= 0) {
+        taken->state.store(armedSlot);
+        m_slot = static_cast<int>(taken - slots);
+      } else {
+        taken->state.store(freeSlot);
+      }
+    }
+  }
+  ::pthread_setcancelstate(cancel, nullptr);
+  // A signal that came meanwhile is taken now, and finds the file named.
+  ::pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  errno = error;
+  return fd;
 }
 
 void temporaryFileGuard::disarm() {
@@ -139,14 +226,14 @@ void temporaryFileGuard::disarm() {
   slot& s = slots[m_slot];
   m_slot = -1;
   int expected = armedSlot;
-  // A slot that a handler has claimed stays its own: the process is ending.
-  if (!s.state.compare_exchange_strong(expected, emptyingSlot,
-                                       std::memory_order_acquire))
-    return;
+  if (s.state.compare_exchange_strong(expected, freeSlot)) return;
+  // A handler on another thread has claimed the slot and the process is
+  // ending: the directory stays open until the handler is done with it.
   const int saved = errno;
-  std::free(s.path);
-  s.path = nullptr;
-  s.state.store(freeSlot, std::memory_order_release);
+  while (s.state.load() == claimedSlot) {
+    const struct timespec pause = {0, 100000};
+    ::nanosleep(&pause, nullptr);
+  }
   errno = saved;
 }
 

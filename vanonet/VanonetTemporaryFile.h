@@ -2,23 +2,31 @@
 #define VANONET_TEMPORARY_FILE_H
 
 // Removal of the new file that a save writes beside its target, when the
-// process is ended by SIGHUP, SIGINT or SIGTERM while that file exists.
+// process is ended by SIGHUP, SIGINT, SIGQUIT or SIGTERM while that file
+// exists.
 //
 // While at least one guard lives, each of these signals whose disposition
 // is the default one is caught: the handler removes every file that a guard
-// of this library has armed, then ends the process by the same signal, as
-// it would have ended without the handler. A signal that the program
-// ignores or handles itself keeps its disposition, and nothing is removed
-// for it. When the last guard ends, the dispositions it replaced come back.
-// Guards may live on several threads at once; the handler may run on any
-// thread and does only async-signal-safe work (unlink of paths copied
-// beforehand).
+// of this library has created in this process and not yet disarmed, then
+// ends the process by the same signal, as it would have ended without the
+// handler (SIGQUIT with its core dump). A signal that the program ignores or
+// handles itself keeps its disposition, and nothing is removed for it. When
+// the last guard ends, the dispositions it replaced come back. Guards may
+// live on several threads at once; the handler may run on any thread and
+// does only async-signal-safe work.
+//
+// A guard names only a file that this process made itself: it creates the
+// file, with the signals blocked on the calling thread until the outcome is
+// recorded, so a name that another process took first is never removed and
+// a file that was made is never missed, also when the signal goes to another
+// thread. The file is named relative to a directory descriptor, so a change
+// of the current directory meanwhile does not move the removal. A process
+// forked meanwhile inherits the guard's record but removes nothing when it
+// is ended by such a signal: the file belongs to the process that made it.
 //
 // Every library that compiles the writer has its own guards. While the
 // handler of another copy is in place, the signals are not at their default
 // disposition, so the guards of this copy leave them alone.
-
-#include <string>
 
 namespace vanonetText {
 
@@ -30,12 +38,17 @@ public:
   temporaryFileGuard(const temporaryFileGuard&) = delete;
   temporaryFileGuard& operator=(const temporaryFileGuard&) = delete;
 
-  // Names the file to remove on such a signal (replacing the name given
-  // before). Called before the file is made, so that no moment is left in
-  // which it exists unguarded, and kept until it has been renamed or
-  // removed. errno is left as it was.
-  void arm(const std::string& path);
-  // Forgets the name; errno is left as it was.
+  // Creates the new file name (a single name, without "/") in the directory
+  // open as directory, for writing, exclusively (it must not exist yet) and
+  // with the mode that the umask gives a new file; the guard then names it
+  // (instead of any file it named before) until it is disarmed. The
+  // directory must stay open as long as the guard names the file. Gives the
+  // file's descriptor, or -1 with errno set (EEXIST when the name is taken)
+  // and nothing named. Once the process has begun to end by one of the
+  // signals, no file is created any more (-1, EINTR).
+  int create(int directory, const char* name);
+  // Forgets the file, which has been renamed or removed; errno is left as
+  // it was.
   void disarm();
 
 private:

@@ -215,17 +215,13 @@ bool writeToDescriptor(int fd, const std::string& text) {
   return writeAll(fd, text);
 }
 
-// Makes a new file beside path, named after it and hidden, that no other
-// file has; its descriptor (or -1) and its name. The mode is the one a new
-// file gets from the process's umask.
-int createBeside(const std::string& path, std::string& name,
+// Makes a new file in the directory open as directory, named after base
+// and hidden, that no other file has; its descriptor (or -1) and its name.
+// The mode is the one a new file gets from the process's umask.
+int createBeside(int directory, const std::string& base, std::string& name,
                  vanonetText::temporaryFileGuard& guard) {
-  const std::size_t slash = path.rfind('/');
-  const std::string directory =
-      slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   // Short enough for the longest name a directory entry may have.
-  const std::string base =
-      path.substr(slash == std::string::npos ? 0 : slash + 1).substr(0, 200);
+  const std::string shortBase = base.substr(0, 200);
   static std::atomic<unsigned> counter{0};
   for (int attempt = 0; attempt < 100; ++attempt) {
     const unsigned long long stamp =
@@ -235,40 +231,53 @@ int createBeside(const std::string& path, std::string& name,
     char suffix[40];
     std::snprintf(suffix, sizeof suffix, ".%d.%llx", static_cast<int>(::getpid()),
                   stamp & 0xffffffffffULL);
-    name = directory + "." + base + suffix;
-    guard.arm(name);
-    const int fd =
-        ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) return fd;
-    guard.disarm();
-    if (errno != EEXIST) return -1;
+    name = "." + shortBase + suffix;
+    const int fd = guard.create(directory, name.c_str());
+    if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
 }
 
 // Writes text to a new file beside path and renames it over path: path
 // then holds the whole text, or is left as it was and the new file is
-// removed, also when SIGHUP, SIGINT or SIGTERM ends the process meanwhile.
-// earlier is path's status when it exists (null when it does not): its
-// owner (where the process may give it) and permission bits go over.
+// removed, also when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends the process
+// meanwhile. The directory is opened once, so a change of the current
+// directory during the save changes nothing. earlier is path's status when
+// it exists (null when it does not): its owner (where the process may give
+// it) and permission bits go over.
 bool replaceFile(const std::string& path, const std::string& text,
                  const struct stat* earlier) {
+  const std::size_t slash = path.rfind('/');
+  const std::string directoryName = slash == std::string::npos ? std::string(".")
+                                    : slash == 0               ? std::string("/")
+                                                               : path.substr(0, slash);
+  const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  const int directory =
+      ::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (directory < 0) return false;
   std::string temporary;
-  vanonetText::temporaryFileGuard guard;
-  const int fd = createBeside(path, temporary, guard);
-  if (fd < 0) return false;
-  bool written = true;
-  if (earlier != nullptr) {
-    // Only a privileged process may give a file away; for any other the
-    // file stays the writer's. A change of owner clears the set-user and
-    // set-group bits, so the mode comes after it.
-    static_cast<void>(::fchown(fd, earlier->st_uid, earlier->st_gid) == 0);
-    written = ::fchmod(fd, earlier->st_mode & 07777) == 0;
+  bool written = false;
+  {
+    vanonetText::temporaryFileGuard guard;
+    const int fd = createBeside(directory, base, temporary, guard);
+    if (fd >= 0) {
+      written = true;
+      if (earlier != nullptr) {
+        // Only a privileged process may give a file away; for any other the
+        // file stays the writer's. A change of owner clears the set-user and
+        // set-group bits, so the mode comes after it.
+        static_cast<void>(::fchown(fd, earlier->st_uid, earlier->st_gid) == 0);
+        written = ::fchmod(fd, earlier->st_mode & 07777) == 0;
+      }
+      written = written && writeAll(fd, text) && ::fsync(fd) == 0;
+      written = ::close(fd) == 0 && written;
+      written = written &&
+                ::renameat(directory, temporary.c_str(), directory, base.c_str()) == 0;
+      if (!written) ::unlinkat(directory, temporary.c_str(), 0);
+    }
   }
-  written = written && writeAll(fd, text) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  written = written && std::rename(temporary.c_str(), path.c_str()) == 0;
-  if (!written) ::unlink(temporary.c_str());
+  // The guard no longer names the file, so the directory may go.
+  ::close(directory);
   return written;
 }
 

@@ -91,8 +91,9 @@ bool appendElementLines(std::string& out, lxElement& element,
 // yet, the text goes to a new file beside it that then replaces it, with
 // the earlier file's permission bits, so that the file is either written
 // whole or left as it was; a link stays a link to the replaced file. That
-// new file is removed when the save fails, and also when SIGHUP, SIGINT or
-// SIGTERM ends the process during the save (see temporaryFileGuard). A
+// new file is removed when the save fails, and also when SIGHUP, SIGINT,
+// SIGQUIT or SIGTERM ends the process during the save (see
+// temporaryFileGuard). A
 // file that the process may not write is left as it is (false). Any other
 // file (a device, a pipe, a terminal) is written directly. A name of one of
 // the process's own descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,

@@ -71,6 +71,24 @@ int saveGraph(lxGraph* graph, const char* fileName) {
   }
 }
 
+// Saves as saveGraph does with SIGXFSZ ignored, so that a write past the
+// file size limit fails with an error that the save reports ("failed!!!",
+// the earlier file kept) instead of ending the program without a word.
+// Only for the save: no library code of the run is left to start programs
+// then, and the programs that the libraries of "call" statements started
+// during the run got the disposition this program was started with, as
+// they would from any other program.
+int saveGraphWithinFileSizeLimit(lxGraph* graph, const char* fileName) {
+  struct sigaction ignore {};
+  struct sigaction previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  const bool ignored = sigaction(SIGXFSZ, &ignore, &previous) == 0;
+  const int saved = saveGraph(graph, fileName);
+  if (ignored) sigaction(SIGXFSZ, &previous, nullptr);
+  return saved;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,10 +105,6 @@ int main(int argc, char** argv) {
     std::fflush(stdout);
     return 0;
   }
-  // A write past the file size limit fails with an error that the save
-  // reports ("failed!!!", the earlier file kept) instead of ending the
-  // program without a word.
-  std::signal(SIGXFSZ, SIG_IGN);
   // Keys typed from now on count, also those typed while the program loads.
   consoleKeyboardOpen();
 
@@ -154,7 +168,7 @@ int main(int argc, char** argv) {
   progress("Saving terminal graph '");
   progress(escapedText(std::string_view(argv[3])).c_str());
   progress("'...");
-  if (saveGraph(graph, argv[3]) == 0) {
+  if (saveGraphWithinFileSizeLimit(graph, argv[3]) == 0) {
     line("failed!!!");
     delete graph;
     return 0;

@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <poll.h>
 #include <pty.h>
 #include <regex>
@@ -22,6 +23,7 @@
 #include <sstream>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -93,6 +95,49 @@ std::string readFile(const std::string& path) {
   std::ostringstream contents;
   contents << in.rdbuf();
   return contents.str();
+}
+
+// The fields of /proc/<pid>/stat after the command name (which may hold
+// blanks): [0] is the state, "Z" for a process that has ended and was not
+// waited for yet, and [49] its exit status as waitpid gives it. Empty for a
+// process that is gone.
+std::vector<std::string> processFields(pid_t pid) {
+  const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+  std::vector<std::string> fields;
+  const std::size_t name = stat.rfind(')');
+  if (name == std::string::npos) return fields;
+  std::istringstream in(stat.substr(name + 1));
+  std::string field;
+  while (in >> field) fields.push_back(field);
+  return fields;
+}
+
+bool hasEnded(pid_t pid) {
+  const std::vector<std::string> fields = processFields(pid);
+  return fields.empty() || fields[0] == "Z";
+}
+
+// Whether signal is pending for the process: sent to it, and blocked by
+// every thread that could take it.
+bool signalPending(pid_t pid, int signal) {
+  std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("ShdPnd:", 0) != 0 && line.rfind("SigPnd:", 0) != 0) continue;
+    const unsigned long long set = std::stoull(line.substr(7), nullptr, 16);
+    if (set & (1ULL << (signal - 1))) return true;
+  }
+  return false;
+}
+
+// Waits until condition holds, for ten seconds at most; whether it holds.
+bool waitFor(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(5000);
+  }
+  return true;
 }
 
 class consoleProgramTest : public ::testing::Test {
@@ -251,7 +296,7 @@ protected:
 #ifdef ZELTO_TEST_HOLD_SYNC_FILE
   // What a run that was held in its save and then sent a signal left.
   struct heldRun {
-    bool held = false;  // the save reached the sync of its new file
+    bool held = false;  // the save reached the point where it is held
     // The names in the test directory that begin with "." while it was held.
     std::vector<std::string> hiddenWhileHeld;
     int signal = 0;         // the signal that ended the program, or 0
@@ -269,15 +314,29 @@ protected:
     return names;
   }
 
-  // Runs the program with zeltoHoldSync preloaded, so that its save stops
-  // at the sync of the new file, which is then complete; sends signal once
-  // it is held and waits for the end. The program starts with the default
-  // dispositions of the terminating signals whatever the test's own are. On
-  // a terminal, its standard streams are a pseudo-terminal that it
+  // The program while it is held: its process, what the hold library wrote
+  // after its byte, and how to let it go on (else it stays held until it
+  // ends).
+  struct holding {
+    pid_t program = -1;
+    std::string note;
+    int release = -1;
+    void letGo() {
+      if (release >= 0) close(release);
+      release = -1;
+    }
+  };
+
+  // Runs the program with zeltoHoldSync preloaded, set by holdVariables, so
+  // that its save stops where that library holds it; calls atHold then and
+  // waits for the end. The program starts with the default dispositions of
+  // the terminating signals whatever the test's own are, and dumps no core.
+  // On a terminal, its standard streams are a pseudo-terminal that it
   // controls; else standard input is empty and the output goes to
   // output.txt.
-  heldRun runHeldInSave(const std::vector<std::string>& args, int signal,
-                        bool onTerminal) {
+  heldRun runHeld(const std::vector<std::string>& args,
+                  const std::vector<std::pair<std::string, std::string>>& holdVariables,
+                  const std::function<void(holding&)>& atHold, bool onTerminal) {
     heldRun h;
     int notify[2];
     int release[2];
@@ -293,6 +352,7 @@ protected:
     variables.push_back({"LD_PRELOAD", ZELTO_TEST_HOLD_SYNC_FILE});
     variables.push_back({"ZELTO_TEST_HOLD_NOTIFY", std::to_string(notify[1])});
     variables.push_back({"ZELTO_TEST_HOLD_RELEASE", std::to_string(release[0])});
+    for (const auto& v : holdVariables) variables.push_back(v);
     // The sanitizer's runtime would insist on being loaded ahead of it.
     variables.push_back(
         {"ASAN_OPTIONS", std::string(sanitizer ? sanitizer : "") +
@@ -304,11 +364,14 @@ protected:
     if (pid == 0) {
       sigset_t terminating;
       sigemptyset(&terminating);
-      for (int s : {SIGHUP, SIGINT, SIGTERM}) {
+      for (int s : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
         std::signal(s, SIG_DFL);
         sigaddset(&terminating, s);
       }
       sigprocmask(SIG_UNBLOCK, &terminating, nullptr);
+      // SIGQUIT dumps core by default; the test does not want the core.
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       close(notify[0]);
       close(release[1]);
       if (chdir(dir.c_str()) != 0) _exit(127);
@@ -334,6 +397,9 @@ protected:
     }
     close(notify[1]);
     close(release[0]);
+    holding at;
+    at.program = pid;
+    at.release = release[1];
     // Waits for the hold (or the end of the program), reading the terminal
     // meanwhile; a run that holds nowhere is given thirty seconds.
     bool ended = false;
@@ -353,10 +419,12 @@ protected:
         }
         if (fds[0].revents & (POLLIN | POLLHUP)) {
           waiting = false;
-          if (read(notify[0], buffer, 1) == 1) {
+          const ssize_t n = read(notify[0], buffer, sizeof buffer);
+          if (n >= 1 && buffer[0] == 'h') {
             h.held = true;
             h.hiddenWhileHeld = hiddenNames();
-            EXPECT_EQ(kill(pid, signal), 0);
+            at.note.assign(buffer + 1, static_cast<std::size_t>(n - 1));
+            atHold(at);
           }
         }
       }
@@ -367,7 +435,7 @@ protected:
       waitpid(pid, &status, 0);
     }
     close(notify[0]);
-    close(release[1]);
+    at.letGo();
     h.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     h.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     if (onTerminal) {
@@ -378,6 +446,15 @@ protected:
       if (master >= 0) close(master);
     }
     return h;
+  }
+
+  // runHeld, held at the sync of the new file, which is then complete, and
+  // sent signal there.
+  heldRun runHeldInSave(const std::vector<std::string>& args, int signal,
+                        bool onTerminal) {
+    return runHeld(
+        args, {}, [signal](holding& at) { EXPECT_EQ(kill(at.program, signal), 0); },
+        onTerminal);
   }
 #endif
 
@@ -612,6 +689,39 @@ TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
   }
 }
 
+// A program that a "call" library starts gets the disposition of SIGXFSZ
+// (and the signal mask) that the console program was started with: the
+// program ignores the signal only while it writes the terminal graph, so
+// that a file size limit makes the save fail instead of ending it.
+TEST_F(consoleProgramTest, AProgramStartedByACallLibraryDoesNotIgnoreSIGXFSZ) {
+  write("starter.mod",
+        "module starter\ngraph class : Fake\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : call zeltoConsoleCallLib.startProgram; apply once inc\n"
+        "  terminal :\nend\nend.\n");
+  struct sigaction standard {};
+  struct sigaction previous {};
+  standard.sa_handler = SIG_DFL;
+  sigemptyset(&standard.sa_mask);
+  ASSERT_EQ(sigaction(SIGXFSZ, &standard, &previous), 0);
+  const result r = run({"start", "starter.Main", "result"});
+  sigaction(SIGXFSZ, &previous, nullptr);
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+  // The sets of ignored and of blocked signals, in hexadecimal.
+  std::istringstream status(readFile(dir + "/program-status.txt"));
+  std::string line;
+  int found = 0;
+  while (std::getline(status, line)) {
+    if (line.rfind("SigIgn:", 0) != 0 && line.rfind("SigBlk:", 0) != 0) continue;
+    ++found;
+    const unsigned long long set = std::stoull(line.substr(7), nullptr, 16);
+    EXPECT_EQ(set & (1ULL << (SIGXFSZ - 1)), 0u) << line;
+  }
+  EXPECT_EQ(found, 2);
+}
+
 #ifdef ZELTO_TEST_VANONET_GC_DIR
 // Whole runs with the directed-graph class handler Vanonet.gc.
 TEST_F(consoleProgramTest, RunsAProgramOnADirectedGraph) {
@@ -829,11 +939,12 @@ TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
 
 #if defined(ZELTO_TEST_VANONET_GC_DIR) && defined(ZELTO_TEST_HOLD_SYNC_FILE)
 // A terminating signal that comes while the terminal graph is written ends
-// the program as it would have anyway, but not before the new file beside
-// the target has been removed; the earlier file stays as it was.
+// the program as it would have anyway (SIGQUIT with its core dump), but not
+// before the new file beside the target has been removed; the earlier file
+// stays as it was.
 TEST_F(consoleProgramTest, ASignalDuringTheSaveRemovesTheNewFile) {
   useDirectedGraphs();
-  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+  for (int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
     SCOPED_TRACE(signal);
     for (const std::string& name : hiddenNames()) {
       std::filesystem::remove(dir + "/" + name);
@@ -849,6 +960,82 @@ TEST_F(consoleProgramTest, ASignalDuringTheSaveRemovesTheNewFile) {
     EXPECT_NE(readFile(dir + "/output.txt").find("Saving terminal graph 'result'..."),
               std::string::npos);
   }
+}
+
+// The name that the save chose for its new file is taken by another process
+// just before the save creates it, and a signal comes meanwhile: the other
+// process's file stays, and the program ends by the signal.
+TEST_F(consoleProgramTest, ASignalWhileTheNewFileIsCreatedLeavesAFileOfThatNameAlone) {
+  useDirectedGraphs();
+  write("result", "earlier\n");
+  const heldRun h = runHeld({"start", "hold.Main", "result"},
+                            {{"ZELTO_TEST_HOLD_AT", "create"}}, [](holding& at) {
+                              EXPECT_EQ(kill(at.program, SIGTERM), 0);
+                              // Until the create is over the signal waits, or
+                              // else it ends the program at once.
+                              EXPECT_TRUE(waitFor([&] {
+                                return signalPending(at.program, SIGTERM) ||
+                                       hasEnded(at.program);
+                              }));
+                              at.letGo();
+                            },
+                            false);
+  ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(h.signal, SIGTERM) << h.status;
+  EXPECT_EQ(hiddenNames(), h.hiddenWhileHeld);
+  EXPECT_EQ(readFile(dir + "/" + h.hiddenWhileHeld[0]), "taken\n");
+  EXPECT_EQ(readFile(dir + "/result"), "earlier\n");
+}
+
+// A process that the program forks while it saves ends by SIGTERM as it
+// would without the save, and leaves the program's new file alone: the save
+// goes on and succeeds.
+TEST_F(consoleProgramTest, AChildEndedBySIGTERMDuringTheSaveLeavesItsNewFileAlone) {
+  useDirectedGraphs();
+  write("result", "earlier\n");
+  int childSignal = 0;
+  std::vector<std::string> afterChild;
+  const heldRun h = runHeld({"start", "hold.Main", "result"},
+                            {{"ZELTO_TEST_HOLD_FORK", "1"}}, [&](holding& at) {
+                              const pid_t child = std::atoi(at.note.c_str());
+                              ASSERT_GT(child, 0) << at.note;
+                              EXPECT_EQ(kill(child, SIGTERM), 0);
+                              ASSERT_TRUE(waitFor([&] { return hasEnded(child); }));
+                              const std::vector<std::string> fields = processFields(child);
+                              if (fields.size() > 49) {
+                                const int ending = std::atoi(fields[49].c_str());
+                                if (WIFSIGNALED(ending)) childSignal = WTERMSIG(ending);
+                              }
+                              afterChild = hiddenNames();
+                              at.letGo();
+                            },
+                            false);
+  ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(childSignal, SIGTERM);
+  EXPECT_EQ(afterChild, h.hiddenWhileHeld);
+  EXPECT_EQ(h.status, 1) << readFile(dir + "/output.txt");
+  EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+  EXPECT_NE(readFile(dir + "/result").find("label b"), std::string::npos);
+}
+
+// The current directory changes while the terminal graph, named relative to
+// it, is written, and a signal comes then: the new file beside the target
+// is removed, not a file of the same name in the new current directory.
+TEST_F(consoleProgramTest, ASignalAfterAChangeOfDirectoryRemovesTheNewFile) {
+  useDirectedGraphs();
+  const std::string elsewhere = dir + "/elsewhere";
+  std::filesystem::create_directory(elsewhere);
+  const heldRun h = runHeld(
+      {"start", "hold.Main", "result"}, {{"ZELTO_TEST_HOLD_CHDIR", elsewhere}},
+      [](holding& at) { EXPECT_EQ(kill(at.program, SIGTERM), 0); }, false);
+  ASSERT_TRUE(h.held) << readFile(dir + "/output.txt");
+  ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+  EXPECT_EQ(h.signal, SIGTERM) << h.status;
+  EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+  EXPECT_FALSE(exists("result"));
+  EXPECT_EQ(readFile(elsewhere + "/" + h.hiddenWhileHeld[0]), "decoy\n");
 }
 #endif
 

@@ -8,14 +8,20 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
 namespace {
+
+const int terminating[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM};
 
 class temporaryFileGuardTest : public temporaryFilesTest {
 protected:
@@ -23,7 +29,7 @@ protected:
 
   // How a child process that ran step ended: the value step returned, or
   // the signal that ended it. The child starts with the default
-  // dispositions of the terminating signals.
+  // dispositions of the terminating signals, and dumps no core.
   struct ending {
     int status = -1;
     int signal = 0;
@@ -31,7 +37,9 @@ protected:
   static ending inChildEnding(const std::function<int()>& step) {
     const pid_t pid = fork();
     if (pid == 0) {
-      for (int s : {SIGHUP, SIGINT, SIGTERM}) std::signal(s, SIG_DFL);
+      for (int s : terminating) std::signal(s, SIG_DFL);
+      const struct rlimit noCore = {0, 0};
+      setrlimit(RLIMIT_CORE, &noCore);
       _exit(step());
     }
     int status = 0;
@@ -51,35 +59,44 @@ void (*handlerOf(int signal))(int) {
 
 std::atomic<int> hangUps{0};
 
-// SIGHUP, SIGINT or SIGTERM while guards live removes every armed file,
-// also one armed on another thread, and then ends the process by the
-// signal. A disarmed file stays.
-TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
-  for (int signal : {SIGHUP, SIGINT, SIGTERM}) {
+// Creates name in the directory through guard and writes text into it;
+// false when it cannot.
+bool createWith(vanonetText::temporaryFileGuard& guard, int directory,
+                const char* name, const char* text) {
+  const int fd = guard.create(directory, name);
+  if (fd < 0) return false;
+  const bool written = ::write(fd, text, std::strlen(text)) ==
+                       static_cast<ssize_t>(std::strlen(text));
+  return ::close(fd) == 0 && written;
+}
+
+// SIGHUP, SIGINT, SIGQUIT or SIGTERM while guards live removes every file
+// that they created and name, also one created on another thread, and then
+// ends the process by the signal. A disarmed file stays.
+TEST_F(temporaryFileGuardTest, ASignalRemovesTheNamedFilesAndEndsTheProcess) {
+  for (int signal : terminating) {
     SCOPED_TRACE(signal);
-    const std::string armed = write("armed", "new");
-    const std::string other = write("other", "new");
-    const std::string disarmed = write("disarmed", "new");
     const ending e = inChildEnding([&] {
+      const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
       vanonetText::temporaryFileGuard guard;
-      guard.arm(disarmed);
+      if (!createWith(guard, directory, "disarmed", "new")) return 2;
       guard.disarm();
-      guard.arm(armed);
+      if (!createWith(guard, directory, "named", "new")) return 3;
       // A save on another thread, which does not take the signal itself.
       std::atomic<int> ready{0};
       int wait[2];
-      if (pipe(wait) != 0) return 2;
+      if (pipe(wait) != 0) return 4;
       std::thread save([&] {
         sigset_t all;
         sigfillset(&all);
         pthread_sigmask(SIG_BLOCK, &all, nullptr);
         vanonetText::temporaryFileGuard second;
-        second.arm(other);
-        ready = 1;
+        ready = createWith(second, directory, "other", "new") ? 1 : 2;
         char byte;
         static_cast<void>(::read(wait[0], &byte, 1));
       });
       while (ready == 0) std::this_thread::yield();
+      if (ready != 1) return 5;
       kill(getpid(), signal);
       // Not reached when the signal ends the process.
       static_cast<void>(::write(wait[1], "x", 1));
@@ -88,24 +105,53 @@ TEST_F(temporaryFileGuardTest, ASignalRemovesTheArmedFilesAndEndsTheProcess) {
     });
     EXPECT_EQ(e.signal, signal) << e.status;
     EXPECT_EQ(entries(m_dir), std::vector<std::string>{"disarmed"});
-    std::remove(disarmed.c_str());
+    std::remove(path("disarmed").c_str());
   }
+}
+
+// A guard names only a file that its own process created: not a name that
+// was taken already (the create fails with EEXIST), and not, in a process
+// forked while it names a file, that file. Such a process ends by the signal
+// as it would have without the guard.
+TEST_F(temporaryFileGuardTest, OnlyTheFilesThatTheProcessCreatedAreRemoved) {
+  write("taken", "earlier");
+  const ending e = inChildEnding([&] {
+    const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    vanonetText::temporaryFileGuard guard;
+    if (guard.create(directory, "taken") >= 0 || errno != EEXIST) return 2;
+    if (!createWith(guard, directory, "named", "new")) return 3;
+    // Forked as it stands: with the guard's handler in place.
+    const pid_t forked = fork();
+    if (forked == 0) {
+      raise(SIGTERM);
+      _exit(0);
+    }
+    int status = 0;
+    if (forked < 0 || waitpid(forked, &status, 0) != forked) return 4;
+    if (!WIFSIGNALED(status) || WTERMSIG(status) != SIGTERM) return 4;
+    if (::faccessat(directory, "named", F_OK, 0) != 0) return 5;
+    raise(SIGTERM);
+    return 0;
+  });
+  EXPECT_EQ(e.signal, SIGTERM) << e.status;
+  EXPECT_EQ(entries(m_dir), std::vector<std::string>{"taken"});
+  EXPECT_EQ(read(path("taken")), "earlier");
 }
 
 // A signal that the program ignores or handles itself keeps its
 // disposition, and nothing is removed for it. The others are caught as long
 // as a guard lives; after the last one the dispositions are as they were.
 TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
-  const std::string armed = write("armed", "new");
   const ending e = inChildEnding([&] {
     std::signal(SIGINT, SIG_IGN);
     void (*const own)(int) = [](int) { ++hangUps; };
     std::signal(SIGHUP, own);
+    const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     {
       vanonetText::temporaryFileGuard outer;
       {
         vanonetText::temporaryFileGuard inner;
-        inner.arm(armed);
+        if (!createWith(inner, directory, "named", "new")) return 9;
         raise(SIGINT);
         raise(SIGHUP);
         if (hangUps != 1) return 10;
@@ -119,7 +165,7 @@ TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
     return 0;
   });
   EXPECT_EQ(e.status, 0) << e.signal;
-  EXPECT_EQ(read(armed), "new");
+  EXPECT_EQ(read(path("named")), "new");
 }
 
 }  // namespace

@@ -1,14 +1,31 @@
 // Preloaded into the console program by its tests, to stop a save at a
-// known point: its fsync, which a save calls on its new file once the whole
-// text is in it, just before the rename. When the variables
-// ZELTO_TEST_HOLD_NOTIFY and ZELTO_TEST_HOLD_RELEASE name two inherited
-// descriptors, fsync writes one byte to the first, then waits until the
-// second gives a byte or its end, and only then syncs. Meanwhile the test
-// sees the new file and sends its signal.
+// known point. When the variables ZELTO_TEST_HOLD_NOTIFY and
+// ZELTO_TEST_HOLD_RELEASE name two inherited descriptors, the save is held
+// there: one byte 'h' goes to the first, then the program waits until the
+// second gives a byte or its end. Meanwhile the test looks at the directory
+// and sends its signals.
+//
+// Where it is held, after ZELTO_TEST_HOLD_AT:
+// - unset or "sync": at the fsync that a save calls on its new file once
+//   the whole text is in it, just before the rename. Before the hold,
+//   ZELTO_TEST_HOLD_FORK=1 forks a child that waits for a signal; its
+//   process number follows the byte 'h' in decimal and a line feed.
+//   ZELTO_TEST_HOLD_CHDIR=<directory> makes a file of the new file's name,
+//   holding "decoy", in that directory and makes it the current one.
+// - "create": at the first exclusive create of a name that begins with ".",
+//   which some other process seems to have taken just before: a file of that
+//   name, holding "taken", is made first, and after the hold the create
+//   fails as it then must.
 
 #include <cerrno>
+#include <climits>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -18,17 +35,141 @@ int descriptorOf(const char* variable) {
   return value != nullptr && *value != 0 ? std::atoi(value) : -1;
 }
 
-}  // namespace
+bool holdAt(const char* point) {
+  const char* value = std::getenv("ZELTO_TEST_HOLD_AT");
+  if (value == nullptr || *value == 0) value = "sync";
+  return std::strcmp(value, point) == 0;
+}
 
-extern "C" __attribute__((visibility("default"))) int fsync(int fd) {
+void writeWhole(int fd, const std::string& text) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    done += static_cast<std::size_t>(n);
+  }
+}
+
+// Tells the test (message: 'h' and what follows it) and waits for its word;
+// false when the variables name no descriptors.
+bool hold(const std::string& message) {
   const int notify = descriptorOf("ZELTO_TEST_HOLD_NOTIFY");
   const int release = descriptorOf("ZELTO_TEST_HOLD_RELEASE");
-  if (notify >= 0 && release >= 0) {
-    char byte = 'h';
-    while (::write(notify, &byte, 1) < 0 && errno == EINTR) {
+  if (notify < 0 || release < 0) return false;
+  writeWhole(notify, "h" + message);
+  char byte;
+  while (::read(release, &byte, 1) < 0 && errno == EINTR) {
+  }
+  return true;
+}
+
+using openAtFunction = int (*)(int, const char*, int, ...);
+
+openAtFunction realOpenAt() {
+  static const openAtFunction real =
+      reinterpret_cast<openAtFunction>(dlsym(RTLD_NEXT, "openat"));
+  return real;
+}
+
+bool creates(int flags) { return (flags & O_CREAT) != 0 || (flags & O_TMPFILE) == O_TMPFILE; }
+
+int openAt(int directory, const char* name, int flags, mode_t mode) {
+  static bool held = false;
+  const char* slash = std::strrchr(name, '/');
+  const char* base = slash != nullptr ? slash + 1 : name;
+  if (!held && (flags & (O_CREAT | O_EXCL)) == (O_CREAT | O_EXCL) && base[0] == '.' &&
+      holdAt("create")) {
+    held = true;
+    const int taken = realOpenAt()(directory, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (taken >= 0) {
+      writeWhole(taken, "taken\n");
+      ::close(taken);
     }
-    while (::read(release, &byte, 1) < 0 && errno == EINTR) {
+    hold("");
+  }
+  return realOpenAt()(directory, name, flags, mode);
+}
+
+}  // namespace
+
+#define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
+
+ZELTO_EXPORT int openat(int directory, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (creates(flags)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return openAt(directory, name, flags, mode);
+}
+
+ZELTO_EXPORT int openat64(int directory, const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (creates(flags)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return openAt(directory, name, flags, mode);
+}
+
+ZELTO_EXPORT int open(const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (creates(flags)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return openAt(AT_FDCWD, name, flags, mode);
+}
+
+ZELTO_EXPORT int open64(const char* name, int flags, ...) {
+  mode_t mode = 0;
+  if (creates(flags)) {
+    va_list arguments;
+    va_start(arguments, flags);
+    mode = static_cast<mode_t>(va_arg(arguments, int));
+    va_end(arguments);
+  }
+  return openAt(AT_FDCWD, name, flags, mode);
+}
+
+ZELTO_EXPORT int fsync(int fd) {
+  if (holdAt("sync")) {
+    std::string message;
+    const char* fork = std::getenv("ZELTO_TEST_HOLD_FORK");
+    if (fork != nullptr && std::strcmp(fork, "1") == 0) {
+      const pid_t child = ::fork();
+      if (child == 0) {
+        for (;;) ::pause();
+      }
+      message = std::to_string(child) + "\n";
     }
+    const char* directory = std::getenv("ZELTO_TEST_HOLD_CHDIR");
+    if (directory != nullptr && *directory != 0) {
+      char path[PATH_MAX];
+      const std::string link = "/proc/self/fd/" + std::to_string(fd);
+      const ssize_t n = ::readlink(link.c_str(), path, sizeof path - 1);
+      if (n > 0) {
+        path[n] = 0;
+        const char* slash = std::strrchr(path, '/');
+        const std::string decoy =
+            std::string(directory) + "/" + (slash != nullptr ? slash + 1 : path);
+        const int made = realOpenAt()(AT_FDCWD, decoy.c_str(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (made >= 0) {
+          writeWhole(made, "decoy\n");
+          ::close(made);
+        }
+      }
+      static_cast<void>(::chdir(directory) == 0);
+    }
+    hold(message);
   }
   using syncFunction = int (*)(int);
   static const syncFunction real =
