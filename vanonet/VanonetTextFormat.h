@@ -93,9 +93,9 @@ bool appendElementLines(std::string& out, lxElement& element,
 // whole or left as it was; a link stays a link to the replaced file. That
 // new file is removed when the save fails, and also when SIGHUP, SIGINT,
 // SIGQUIT or SIGTERM ends the process during the save (see
-// temporaryFileGuard). A
-// file that the process may not write is left as it is (false). Any other
-// file (a device, a pipe, a terminal) is written directly. A name of one of
+// temporaryFileGuard). A file that the process may not write is left as it
+// is (false). Any other file (a device, a pipe, a terminal) is written
+// directly. A name of one of
 // the process's own descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
 // /proc/self/fd/N, or a link to one of them) is written into that
 // descriptor at its current position, whatever file it leads to, which is
