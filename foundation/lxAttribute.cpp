@@ -1,6 +1,7 @@
 #include "lxAttribute.h"
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -33,6 +34,15 @@ bool copyValue(lxAttribute* target, const lxAttribute* source) {
   const K* s = dynamic_cast<const K*>(source);
   if (!t || !s) return false;
   t->value() = s->value();
+  return true;
+}
+
+template <class K>
+bool moveValue(lxAttribute* target, lxAttribute* source) {
+  K* t = dynamic_cast<K*>(target);
+  K* s = dynamic_cast<K*>(source);
+  if (!t || !s) return false;
+  t->value() = std::move(s->value());
   return true;
 }
 
@@ -181,6 +191,21 @@ int lxCopyAttributeValue(lxAttribute* target, const lxAttribute* source) {
     default: copied = copyValue<lxVectorAttribute>(target, source); break;
   }
   return copied ? 1 : 0;
+}
+
+int lxMoveAttributeValue(lxAttribute* target, lxAttribute* source) {
+  if (!target || !source) return 0;
+  const std::int32_t type = target->getType();
+  if (type != source->getType() || !isKnownType(type)) return 0;
+  bool moved;
+  switch (type) {
+    case lxBooleanType: moved = moveValue<lxBooleanAttribute>(target, source); break;
+    case lxIntegerType: moved = moveValue<lxIntegerAttribute>(target, source); break;
+    case lxRealType: moved = moveValue<lxRealAttribute>(target, source); break;
+    case lxStringType: moved = moveValue<lxStringAttribute>(target, source); break;
+    default: moved = moveValue<lxVectorAttribute>(target, source); break;
+  }
+  return moved ? 1 : 0;
 }
 
 int lxRegisterAttributeName(const textString& name) {

@@ -149,6 +149,10 @@ int lxAttributesEqual(const lxAttribute* a, const lxAttribute* b);
 // code (one of 0 to 4) and returns 1; otherwise returns 0 and changes
 // nothing. The target's name and expression stay as they were.
 int lxCopyAttributeValue(lxAttribute* target, const lxAttribute* source);
+// The same, but the source's value is moved into the target, which needs no
+// memory: a string or vector source is left empty. For a caller that must
+// not fail once it has begun to change a graph.
+int lxMoveAttributeValue(lxAttribute* target, lxAttribute* source);
 
 // The registered attribute names of this deliverable. Rule application never
 // copies an attribute of a registered name from a rule element that gives no

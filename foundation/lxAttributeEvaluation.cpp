@@ -124,16 +124,15 @@ bool evaluateInto(std::vector<lxAttribute*>& results, lxElement* ruleElement,
       continue;
     }
     if (!context) return false;
-    exprValue* value = nullptr;
+    std::unique_ptr<exprValue> value;
     try {
-      value = compiled ? compiled->evaluate(a, context)
-                       : parser.get()->evaluateText(a->expression(), context);
+      value.reset(compiled ? compiled->evaluate(a, context)
+                           : parser.get()->evaluateText(a->expression(), context));
     } catch (const exprException&) {
       return false;
     }
     if (!value) return false;
-    lxAttribute* made = attributeFor(a, value);
-    delete value;
+    lxAttribute* made = attributeFor(a, value.get());
     if (!made || !keep(results, made)) return false;
   }
   return true;

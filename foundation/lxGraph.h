@@ -14,6 +14,7 @@
 #include "textString.h"
 
 #include <cstdint>
+#include <utility>
 
 class eventListener;
 class lxMorphism;
@@ -98,6 +99,8 @@ class lxElement {
   textString getLabel() const { return m_label; }
   const textString& label() const { return m_label; }
   void setLabel(const textString& label) { m_label = label; }
+  // Takes the text over; needs no memory.
+  void setLabel(textString&& label) noexcept { m_label = std::move(label); }
   textString getType() const { return m_typeName; }
 
   // The attribute list itself, for iteration with its cursor.

@@ -86,6 +86,20 @@ class lxList {
   int append(const T& x) {
     Node* n = makeNode(x);
     if (!n) return 0;
+    appendNode(n);
+    return 1;
+  }
+
+  // For a caller that must have everything an addition needs before it
+  // changes anything: a node holding a copy of x that belongs to no list
+  // yet, or null when memory cannot be had. appendNode puts such a node after
+  // the tail of a list of the same element type, exactly as append would
+  // have put x there, and cannot fail; the list then owns it. A node that is
+  // never put into a list goes back with discardNode.
+  static Node* detachedNode(const T& x) { return makeNode(x); }
+
+  void appendNode(Node* n) noexcept {
+    n->next = nullptr;
     n->previous = m_tail;
     if (m_tail)
       m_tail->next = n;
@@ -93,8 +107,9 @@ class lxList {
       m_head = n;
     m_tail = n;
     setCount(m_count + 1);
-    return 1;
   }
+
+  static void discardNode(Node* n) noexcept { destroyNode(n); }
 
   // Adds a copy of x before the head; results as append.
   int insertFront(const T& x) {

@@ -5,6 +5,8 @@
 #include "lxAttributeEvaluation.h"
 
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -188,11 +190,13 @@ void lxRule::bindName(const char* name, std::size_t length, const lxBinding& b) 
     }
   }
   if (!found) {
-    exprValue* value = makeValue(b);
-    if (table->setVariable(textString(name), value))
-      m_bound.push_back(value);
-    else
-      delete value;
+    // A new name: setVariable can only fail for want of memory then, which
+    // is reported, not turned into a missing variable.
+    const textString key(name);
+    std::unique_ptr<exprValue> value(makeValue(b));
+    m_bound.reserve(m_bound.size() + 1);
+    if (!table->setVariable(key, value.get())) throw std::bad_alloc();
+    m_bound.push_back(value.release());
     return;
   }
   const bool boundThisPass = contains(m_bound, found->value);
@@ -205,7 +209,9 @@ void lxRule::bindName(const char* name, std::size_t length, const lxBinding& b) 
     return;  // a later binding of another type is discarded
   }
   // A value of the pass before of another type, or of a foreign class.
-  exprValue* value = makeValue(b);
+  std::unique_ptr<exprValue> made(makeValue(b));
+  if (!boundThisPass) m_bound.reserve(m_bound.size() + 1);
+  exprValue* value = made.release();
   for (exprValue*& v : m_bound)
     if (v == found->value) v = value;
   if (!boundThisPass) m_bound.push_back(value);

@@ -2,6 +2,7 @@
 
 #include "lxAttribute.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string_view>
@@ -123,18 +124,6 @@ Vanonet::EdgeNode* Vanonet::edgeNode(const VanonetEdge* e) {
 
 namespace {
 
-// Appends x to the list and gives the new node; the cursor stays where it
-// was. Null when the list could not take it.
-template <class T>
-lxListNode<T>* appendNode(lxList<T>& list, const T& x) {
-  if (!list.append(x)) return nullptr;
-  lxListNode<T>* saved = list.getCursor();
-  list.last();
-  lxListNode<T>* node = list.getCursor();
-  list.setCursor(saved);
-  return node;
-}
-
 // Removes the given node of the list as removeCurrent does, leaving the
 // cursor where a find followed by removeCurrent leaves it.
 template <class T>
@@ -161,21 +150,48 @@ int Vanonet::insertVertex(VanonetVertex* v) {
 }
 
 int Vanonet::appendVertex(VanonetVertex* v) {
-  VertexNode* node = appendNode(m_vertices, v);
+  VertexNode* node = lxList<VanonetVertex*>::detachedNode(v);
   if (node == nullptr) return 0;
-  if (m_verticesIndexed) m_vertexIndex.insert(v, node);
+  linkVertex(node);
+  return 1;
+}
+
+void Vanonet::linkVertex(VertexNode* node) noexcept {
+  VanonetVertex* v = *node->element;
+  m_vertices.appendNode(node);
+  // An index or a record that cannot have the memory for the new entry is
+  // made afresh when next needed.
+  if (m_verticesIndexed) {
+    try {
+      m_vertexIndex.insert(v, node);
+    } catch (const std::bad_alloc&) {
+      m_vertexIndex.clear();
+      m_verticesIndexed = false;
+    }
+  }
   try {
     v->m_orderIndex = static_cast<std::int32_t>(m_vertexOrder.size());
     m_vertexOrder.push_back(orderEntry{node, v});
   } catch (const std::bad_alloc&) {
-    m_orderStale = true;  // recorded afresh when next needed
+    m_orderStale = true;
   }
-  return 1;
+}
+
+void Vanonet::reserveRoom(std::size_t vertices, std::size_t edges) {
+  if (m_verticesIndexed && vertices > 0)
+    m_vertexIndex.reserve(m_vertexIndex.size() + vertices);
+  if (m_edgesIndexed && edges > 0) m_edgeIndex.reserve(m_edgeIndex.size() + edges);
+  // Grown as push_back grows it, so that a vertex added at a time does not
+  // copy the record every time.
+  const std::size_t needed = m_vertexOrder.size() + vertices;
+  if (needed > m_vertexOrder.capacity())
+    m_vertexOrder.reserve(std::max(needed, 2 * m_vertexOrder.capacity()));
 }
 
 int Vanonet::deleteVertex(VanonetVertex* v) {
   VertexNode* node = vertexNode(v);
   if (node == nullptr) return 0;
+  if (m_telling > 0) noteRemoval(v);
   const std::int32_t entry = orderIndexOf(v);
   if (entry >= 0) {
     m_vertexOrder[static_cast<std::size_t>(entry)] = orderEntry{nullptr, nullptr};
@@ -195,18 +211,39 @@ VanonetEdge* Vanonet::addEdge(VanonetVertex* s, VanonetVertex* t) {
 }
 
 VanonetEdge* Vanonet::attachEdge(VanonetVertex* s, VanonetVertex* t) {
+  // Everything the edge needs is had before the graph changes.
   auto e = std::make_unique<VanonetEdge>(s, t);
-  EdgeNode* node = appendNode(m_edges, e.get());
-  if (node == nullptr) return nullptr;
-  if (m_edgesIndexed) m_edgeIndex.insert(e.get(), node);
-  s->addOutEdge(e.get());
-  t->addInEdge(e.get());
+  EdgeNode* nodes[3] = {};
+  for (int i = 0; i < 3; ++i) {
+    nodes[i] = lxList<VanonetEdge*>::detachedNode(e.get());
+    if (nodes[i] == nullptr) {
+      for (int j = 0; j < i; ++j) lxList<VanonetEdge*>::discardNode(nodes[j]);
+      return nullptr;
+    }
+  }
+  linkEdge(nodes[0], nodes[1], nodes[2]);
   return e.release();
+}
+
+void Vanonet::linkEdge(EdgeNode* node, EdgeNode* outNode, EdgeNode* inNode) noexcept {
+  VanonetEdge* e = *node->element;
+  m_edges.appendNode(node);
+  if (m_edgesIndexed) {
+    try {
+      m_edgeIndex.insert(e, node);
+    } catch (const std::bad_alloc&) {
+      m_edgeIndex.clear();
+      m_edgesIndexed = false;
+    }
+  }
+  e->source()->addOutEdge(outNode);
+  e->target()->addInEdge(inNode);
 }
 
 int Vanonet::removeEdge(VanonetEdge* e) {
   EdgeNode* node = edgeNode(e);
   if (node == nullptr) return 0;
+  if (m_telling > 0) noteRemoval(e);
   // An end that is no longer a vertex of this graph (deleted before its
   // edges) is not followed.
   if (containsVertex(e->source())) e->source()->removeOutEdge(e);
@@ -215,6 +252,22 @@ int Vanonet::removeEdge(VanonetEdge* e) {
   removeNode(m_edges, node);
   delete e;
   return 1;
+}
+
+void Vanonet::noteRemoval(const void* element) {
+  const std::uint64_t count = m_removals + 1;
+  if (std::uint64_t* at = m_removedWhileTelling.find(element))
+    *at = count;
+  else
+    m_removedWhileTelling.insert(element, count);
+  m_removals = count;
+}
+
+bool Vanonet::removedSince(const void* element, std::uint64_t since) const {
+  if (m_removals <= since) return false;
+  if (m_clearedAt > since) return true;
+  const std::uint64_t* at = m_removedWhileTelling.find(element);
+  return at != nullptr && *at > since;
 }
 
 namespace {
@@ -318,6 +371,7 @@ lxGraph* Vanonet::clone() {
 }
 
 void Vanonet::clear() {
+  if (m_telling > 0) m_clearedAt = ++m_removals;
   for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
     delete *v;
   m_vertices.clear();

@@ -11,6 +11,7 @@
 #include "textString.h"
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -38,10 +39,45 @@ struct neighbourRecord {
   lxList<VanonetVertex*> targets;
 };
 
-// What a rewrite works out before it changes the host graph, so that a
-// rewrite that cannot be carried out in full changes nothing. A graph keeps
-// one and reuses its storage from one rewrite to the next.
-struct rewritePlan {
+// The working state of one rewrite: the plan, which holds everything the
+// rewrite works out before it changes the host graph (what goes, what stands
+// for each right-hand element, the values to pass on, and every element, list
+// entry and label that the graph will take, made in advance), and what the
+// rewrite keeps while it changes the graph. Each call of Vanonet::rewrite has
+// a state of its own, which no other call can reach, so a rewrite that a
+// listener starts during another one is a rewrite like any other. A graph
+// keeps the states of the rewrites that have ended, emptied, for the next
+// ones, so their storage is reused.
+struct rewriteState {
+  using VertexNode = lxListNode<VanonetVertex*>;
+  using EdgeNode = lxListNode<VanonetEdge*>;
+  using AttributeNode = lxListNode<lxAttribute*>;
+
+  // A vertex made for a right-hand vertex, with the entry of the vertex
+  // list that will hold it; null once the graph has taken it over.
+  struct madeVertex {
+    VanonetVertex* vertex;
+    VertexNode* node;
+  };
+  // An edge made for a right-hand edge or a reference, with its entries of
+  // the edge list and of its ends' incidence lists; null once the graph
+  // has taken it over.
+  struct madeEdge {
+    VanonetEdge* edge;
+    EdgeNode* node;
+    EdgeNode* outNode;
+    EdgeNode* inNode;
+  };
+
+  rewriteState() = default;
+  rewriteState(const rewriteState&) = delete;
+  rewriteState& operator=(const rewriteState&) = delete;
+  ~rewriteState() { clear(); }
+
+  // Empties the state, deleting every value, element and entry that the
+  // graph has not taken over; the vectors keep their storage.
+  void clear() noexcept;
+
   // The images of the left-hand edges and vertices outside the interface,
   // in the left-hand lists' order.
   std::vector<VanonetEdge*> deletedEdges;
@@ -53,16 +89,41 @@ struct rewritePlan {
   // For each right-hand edge, its source's and its target's host vertex
   // when the interface keeps that end, else null (the end is made).
   std::vector<VanonetVertex*> edgeEnds;
+  // For each right-hand vertex, then each right-hand edge: whether it is
+  // kept and takes a label; and those labels, in that order.
+  std::vector<unsigned char> relabels;
+  std::vector<textString> labels;
   // The attributes that the right-hand vertices, then the right-hand edges,
   // pass on, one after the other (a null entry has been passed on), and
-  // for each of those elements, in that order, where its values end.
+  // for each of those elements, in that order, where its values end. A made
+  // element takes its values when it is made.
   std::vector<lxAttribute*> values;
   std::vector<std::size_t> valuesEnd;
-  // The edges still at the vertices being deleted.
+  // For each value of a kept element, in that order: the attribute of the
+  // element that had the value's name when the plan was made, or null.
+  std::vector<lxAttribute*> takers;
+  // List entries for the values that kept elements append.
+  std::vector<AttributeNode*> attributeNodes;
+  // The elements the rewrite adds, in the order the graph takes them: the
+  // vertices and the edges made for the right-hand side, in its lists'
+  // order, then the edges of the references.
+  std::vector<madeVertex> madeVertices;
+  std::vector<madeEdge> madeEdges;
+  // The vertex made for each new right-hand vertex, found by the
+  // right-hand vertex itself, as the reference table names it.
+  VanonetIndex<VanonetVertex*> madeFor;
+  // The vertices whose "__ID__" marks go when the rewrite ends.
+  std::vector<VanonetVertex*> marked;
+  // The neighbour list: one record per entry of the rule's reference table.
+  lxList<neighbourRecord> neighbours;
+  // The edges still at the vertices being deleted (room made in advance).
   std::vector<VanonetEdge*> loose;
-
-  // Empties the lists and deletes every value not passed on.
-  void clear();
+  // The graph's count of removals made while a listener was told (see
+  // Vanonet::removedSince) when the plan was made: the elements the plan
+  // names were all in the graph then.
+  std::uint64_t since = 0;
+  // The next spare state of the graph.
+  std::unique_ptr<rewriteState> nextSpare;
 };
 
 // The vertex list of a graph: a list that remembers when its own operations
@@ -105,6 +166,13 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
 // the list, rebuildIndex) makes the graph record the order afresh when it
 // next needs it. The record gives shuffleVertices the nodes without a walk
 // of the list, and the match search the list order of any set of vertices.
+//
+// The indexes, the vertices' out-edge indexes and the record of the order
+// only speed things up: when one cannot have the memory it needs as an
+// element is added, it is dropped (or marked out of date) and made afresh
+// when next needed, so an addition never fails half-way. A rule
+// application makes in advance all the memory its changes need (see
+// VanonetRewrite.cpp).
 class Vanonet : public exprParser, public lxGraph {
  public:
   // An empty graph, ready to read the graph format.
@@ -141,7 +209,8 @@ class Vanonet : public exprParser, public lxGraph {
   std::int32_t vertexCount() const { return m_vertices.count(); }
   std::int32_t edgeCount() const { return m_edges.count(); }
 
-  // A new unlabelled vertex without attributes, appended to the vertices.
+  // A new unlabelled vertex without attributes, appended to the vertices;
+  // null, or std::bad_alloc, when memory cannot be had (nothing changes).
   VanonetVertex* addVertex();
   // Appends v (1); 0 and nothing changes when v is null or already here.
   int insertVertex(VanonetVertex* v);
@@ -151,7 +220,8 @@ class Vanonet : public exprParser, public lxGraph {
   int deleteVertex(VanonetVertex* v);
   // A new unlabelled edge from s to t, appended to the edges, to s's
   // out-edges and to t's in-edges. Null when s or t is not a vertex of this
-  // graph.
+  // graph; null, or std::bad_alloc, when memory cannot be had (nothing
+  // changes then either).
   VanonetEdge* addEdge(VanonetVertex* s, VanonetVertex* t);
   // Removes e from the edges and from the incidence lists of those of its
   // ends that are still vertices of this graph (both entries of a loop),
@@ -210,15 +280,52 @@ class Vanonet : public exprParser, public lxGraph {
   // part: this code is compiled into the layout plug-ins as well, which
   // have no rule class.
   int applyAtMatch(lxRule* rule, lxMorphism* match, eventListener* listener);
+  // Takes a state of its own for the rewrite (a spare one, or a new one)
+  // and gives it back emptied when the rewrite ends, however it ends. What a
+  // listener throws at the intermediate step is passed on once the rewrite
+  // is complete.
   int rewrite(lxRule* rule, lxMorphism* match, eventListener* listener);
-  // The two halves of rewrite: planRewrite works out in m_plan everything
-  // that can fail, changing nothing but the neighbour list (1, or 0 with the
-  // list empty); carryOutRewrite then changes the graph as planned.
-  int planRewrite(lxRule* rule, lxMorphism* match);
-  int carryOutRewrite(lxRule* rule, lxMorphism* match, eventListener* listener);
-  int collectNeighbours(lxRule* rule, lxMorphism* match);
-  int connectReferences(lxRule* rule, lxMorphism* match);
-  neighbourRecord* findNeighbourRecord(const VanonetVertex* leftVertex);
+  // The two halves of rewrite: planRewrite works out in the state
+  // everything that can fail and makes everything the changes need,
+  // changing nothing in the graph but the room of its indexes (1; 0, or
+  // std::bad_alloc, when the rewrite cannot be made; listened: a listener
+  // is given, which hears of the intermediate step unless the rule has
+  // references). carryOutRewrite then changes the graph as planned and
+  // cannot fail; listenerError receives what a listener threw at the
+  // intermediate step.
+  int planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
+                  bool listened);
+  void carryOutRewrite(rewriteState& state, eventListener* listener,
+                       std::exception_ptr& listenerError);
+  // Fills the state's neighbour list: 1, or 0 with the list empty.
+  int collectNeighbours(lxRule* rule, lxMorphism* match, rewriteState& state);
+  // The record of the state's neighbour list for that left-hand vertex, or
+  // null.
+  neighbourRecord* findNeighbourRecord(rewriteState& state,
+                                       const VanonetVertex* leftVertex);
+
+  // A rewrite's state: the latest spare one, or a new one.
+  std::unique_ptr<rewriteState> takeState();
+  // Empties the state and keeps it for the next rewrite.
+  void giveBack(std::unique_ptr<rewriteState> state) noexcept;
+
+  // Tells the listener of an event of a rule application. A listener may
+  // change the graph meanwhile, even apply rules to it: every element
+  // removed from the graph while it is told is recorded with the count of
+  // such removals, until the last application with a listener ends, so an
+  // application learns which of the elements it holds on to have gone
+  // without following a pointer that may have been freed, or even given
+  // to a new element since.
+  void tell(eventListener* listener, int code, void* p1, void* p2);
+  // Records the element as it leaves the graph while a listener is told;
+  // throws std::bad_alloc, before anything changes, when the record cannot
+  // grow (a rewrite makes the room it needs in advance).
+  void noteRemoval(const void* element);
+  // Whether the element, in the graph when the count of recorded removals
+  // was since, has been removed while a listener was told.
+  bool removedSince(const void* element, std::uint64_t since) const;
+  // Whether a host element of the occurrence has been removed so.
+  bool occurrenceLost(lxMorphism& match, std::uint64_t since) const;
 
   using VertexNode = lxListNode<VanonetVertex*>;
   using EdgeNode = lxListNode<VanonetEdge*>;
@@ -245,6 +352,17 @@ class Vanonet : public exprParser, public lxGraph {
   VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);
   // insertVertex for a vertex known not to be here.
   int appendVertex(VanonetVertex* v);
+  // Appends a vertex known not to be here, with its list entry made in
+  // advance (a detached node holding it); needs no memory, cannot fail.
+  void linkVertex(VertexNode* node) noexcept;
+  // Appends an edge whose ends are vertices of this graph to the edges and
+  // to its ends' incidence lists, with the three list entries made in
+  // advance; needs no memory, cannot fail.
+  void linkEdge(EdgeNode* node, EdgeNode* outNode, EdgeNode* inNode) noexcept;
+  // Makes room for the given numbers of vertices and edges in the indexes
+  // and the record of the vertex order, so that adding them needs no
+  // memory there; throws std::bad_alloc.
+  void reserveRoom(std::size_t vertices, std::size_t edges);
   // Build the index of the vertex (edge) list unless it is up to date.
   void indexVertices() const;
   void indexEdges() const;
@@ -262,7 +380,6 @@ class Vanonet : public exprParser, public lxGraph {
   lxElement* m_currentElement = nullptr;
   lxList<double> m_vectorValues;
   textString m_vectorName;
-  lxList<neighbourRecord> m_neighbours;
   VanonetVertexList m_vertices;
   lxList<VanonetEdge*> m_edges;
 
@@ -294,12 +411,21 @@ class Vanonet : public exprParser, public lxGraph {
   std::unordered_set<std::string> m_names;
   const lxElement* m_namesOf = nullptr;
 
-  // Rewrite state: what the current rewrite worked out, the host vertex
-  // made for each new right-hand vertex and the vertices whose "__ID__"
-  // marks go at its end.
-  std::unique_ptr<rewritePlan> m_plan;
-  VanonetIndex<VanonetVertex*> m_madeFor;
-  std::vector<VanonetVertex*> m_marked;
+  // The states of the rewrites that have ended, for the next ones (a
+  // stack linked through rewriteState::nextSpare; made at the first
+  // rewrite: most graphs, those of rules and of conditions' templates, are
+  // never rewritten). A rewrite in progress holds its own state, which is
+  // not here.
+  std::unique_ptr<rewriteState> m_spareStates;
+  // The rule applications with a listener in progress, the events being
+  // told, and the record of the removals made meanwhile (see tell): the
+  // count of them, the count when the graph was last cleared while telling
+  // (0 when it was not), and the last count at which each element went.
+  int m_listenedApplications = 0;
+  int m_telling = 0;
+  std::uint64_t m_removals = 0;
+  std::uint64_t m_clearedAt = 0;
+  VanonetIndex<std::uint64_t> m_removedWhileTelling;
 };
 
 #endif

@@ -32,7 +32,8 @@ class VanonetIndex {
   bool contains(const void* key) const { return find(key) != nullptr; }
 
   // Enters key with value; false (and nothing changes) when the key is null
-  // or already in the table.
+  // or already in the table. Throws std::bad_alloc, with nothing changed,
+  // when the table must grow and memory cannot be had.
   bool insert(const void* key, const Value& value) {
     if (key == nullptr) return false;
     if (2 * (m_size + 1) > m_capacity) grow(2 * (m_size + 1));
@@ -80,7 +81,8 @@ class VanonetIndex {
     m_size = 0;
   }
 
-  // Makes room for count entries without growing again.
+  // Makes room for count entries without growing again; throws
+  // std::bad_alloc, with nothing changed, when memory cannot be had.
   void reserve(std::size_t count) {
     if (2 * count > m_capacity) grow(2 * count);
   }
@@ -91,27 +93,31 @@ class VanonetIndex {
     Value value{};
   };
 
-  std::size_t slotOf(const void* key) const {
+  std::size_t slotOf(const void* key) const { return slotOf(key, m_mask); }
+
+  static std::size_t slotOf(const void* key, std::size_t mask) {
     std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(key));
     h ^= h >> 29;
     h *= 0x9E3779B97F4A7C15ull;
-    return static_cast<std::size_t>(h >> 32) & m_mask;
+    return static_cast<std::size_t>(h >> 32) & mask;
   }
 
+  // The new table is had before anything changes: when memory cannot be
+  // had, the table stays as it was (std::bad_alloc).
   void grow(std::size_t minimum) {
     std::size_t capacity = 16;
     while (capacity < minimum) capacity *= 2;
-    std::unique_ptr<Slot[]> old = std::move(m_slots);
-    const std::size_t oldCapacity = m_capacity;
-    m_slots.reset(new Slot[capacity]);
-    m_capacity = capacity;
-    m_mask = capacity - 1;
-    for (std::size_t k = 0; k < oldCapacity; ++k)
-      if (old[k].key != nullptr) {
-        std::size_t i = slotOf(old[k].key);
-        while (m_slots[i].key != nullptr) i = (i + 1) & m_mask;
-        m_slots[i] = old[k];
+    std::unique_ptr<Slot[]> slots(new Slot[capacity]);
+    const std::size_t mask = capacity - 1;
+    for (std::size_t k = 0; k < m_capacity; ++k)
+      if (m_slots[k].key != nullptr) {
+        std::size_t i = slotOf(m_slots[k].key, mask);
+        while (slots[i].key != nullptr) i = (i + 1) & mask;
+        slots[i] = m_slots[k];
       }
+    m_slots = std::move(slots);
+    m_capacity = capacity;
+    m_mask = mask;
   }
 
   std::unique_ptr<Slot[]> m_slots;

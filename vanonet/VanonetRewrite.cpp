@@ -9,9 +9,28 @@
 //
 // A listener, when one is given, hears 2000 (rule matched: the rule as its
 // VanonetRule object and the match), 2002 (deletions done, for rules without
-// references) and 2001 (rule executed). A rewrite works out everything
-// that can make it fail before it changes the host graph, so a rewrite that
-// fails leaves the graph as it was.
+// references) and 2001 (rule executed).
+//
+// A rewrite is all or nothing. It first works out, on the graph as it is,
+// everything that can make it fail (the images, the values of the
+// attribute expressions, the neighbours of the references) and makes
+// everything its changes need: the new vertices and edges with their labels,
+// values and list entries, the entries for the values that kept elements
+// append, the copies of their labels, and the room in the graph's indexes.
+// Only then does it change the graph, and that part needs no memory, so
+// neither a failing expression nor memory running out leaves the graph
+// between two states. Each rewrite has a working state of its own for the
+// length of the call, so a listener may apply rules to the same graph while
+// it hears of a rewrite.
+//
+// A listener may change the graph while it is told of an event, even
+// apply rules to it; the graph records what is removed meanwhile (see
+// Vanonet::tell). An occurrence that lost an element while 2000 was told is
+// not rewritten (status 5); a kept element that went while 2002 was told
+// takes nothing, and no new edge is joined to it; in mode 2 an occurrence
+// that lost an element is no occurrence any more. What a listener throws at
+// 2002 waits until the rewrite is complete and is then passed on; at 2000
+// and 2001 the graph is whole, and it passes on at once.
 //
 // This code is compiled into the layout plug-ins as well, which have no rule
 // class: a rule is reached through its lxRule part only, and its sides as
@@ -26,7 +45,11 @@
 #include "lxRule.h"
 
 #include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 using namespace vanonetMatchSupport;
@@ -42,11 +65,6 @@ enum : int {
 const textString& markName() {
   static const textString name("__ID__");
   return name;
-}
-
-void notify(eventListener* listener, int code, void* rule, void* match) {
-  if (listener != nullptr)
-    listener->notify(code, rule, match, nullptr, nullptr);
 }
 
 // The whole rule object behind the lxRule part, which a listener receives
@@ -155,25 +173,75 @@ struct appliedElements {
   }
 };
 
+// Runs the function when the scope ends, however it ends.
+template <class F>
+class atExit {
+ public:
+  explicit atExit(F f) : m_f(std::move(f)) {}
+  atExit(const atExit&) = delete;
+  atExit& operator=(const atExit&) = delete;
+  ~atExit() { m_f(); }
+
+ private:
+  F m_f;
+};
+
+// What the plan asks for, or std::bad_alloc.
+template <class T>
+T* had(T* made) {
+  if (made == nullptr) throw std::bad_alloc();
+  return made;
+}
+
 }  // namespace
+
+void Vanonet::tell(eventListener* listener, int code, void* p1, void* p2) {
+  ++m_telling;
+  atExit told([this] { --m_telling; });
+  listener->notify(code, p1, p2, nullptr, nullptr);
+}
+
+bool Vanonet::occurrenceLost(lxMorphism& match, std::uint64_t since) const {
+  if (m_removals <= since) return false;
+  for (lxListNode<lxPair>* n = headOf<lxPair>(match); n; n = n->next)
+    if (removedSince(element<void>(n->element->target), since)) return true;
+  for (lxListNode<lxPair>* n = headOf(match.edgePairs()); n; n = n->next)
+    if (removedSince(element<void>(n->element->target), since)) return true;
+  return false;
+}
 
 int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
                        eventListener* listener) {
   if (int status = ruleStatus(rule)) return status;
   void* r = ruleObject(rule);
+  // While an application with a listener runs, the graph records what a
+  // listener removes; the record goes when the last of them ends.
+  if (listener != nullptr) ++m_listenedApplications;
+  atExit leave([&] {
+    if (listener != nullptr && --m_listenedApplications == 0) {
+      m_removedWhileTelling.clear();
+      m_clearedAt = 0;
+    }
+  });
 
   // An empty left-hand side is applied in any mode, without a match.
   if (leftOf(rule)->isEmpty()) {
     if (!applyAtMatch(rule, nullptr, listener)) return lxExecutionError;
-    notify(listener, eventRuleExecuted, nullptr, nullptr);
+    if (listener != nullptr) tell(listener, eventRuleExecuted, nullptr, nullptr);
     return lxApplied;
   }
 
-  // A rewrite at an occurrence, between the events that announce it.
-  auto rewriteAt = [&](lxMorphism* match) {
-    notify(listener, eventRuleMatched, r, match);
+  // A rewrite at an occurrence (whose elements were all in the graph when
+  // the count of recorded removals was since), between the events that
+  // announce it. An occurrence that the listener takes apart when it hears
+  // of it is not rewritten.
+  auto rewriteAt = [&](lxMorphism* match, std::uint64_t since) {
+    if (listener != nullptr) {
+      tell(listener, eventRuleMatched, r, match);
+      if (occurrenceLost(*match, since)) return false;
+    }
     if (!applyAtMatch(rule, match, listener)) return false;
-    notify(listener, eventRuleExecuted, r, match);
+    if (listener != nullptr) tell(listener, eventRuleExecuted, r, match);
     return true;
   };
   // Whether an occurrence of all occurrences passes the dangling condition
@@ -187,27 +255,33 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
     case lxApplyRandom: {
       lxMorphism match;
       if (!findMatch(rule, &match, 1)) return lxNoOccurrence;
-      return rewriteAt(&match) ? lxApplied : lxExecutionError;
+      return rewriteAt(&match, m_removals) ? lxApplied : lxExecutionError;
     }
     case lxApplyFirst: {
       lxList<lxMorphism> occurrences = findAllMatches(leftOf(rule));
+      const std::uint64_t since = m_removals;
       for (lxMorphism* match = occurrences.first(); match;
            match = occurrences.next()) {
         if (!passesTests(match)) continue;
-        return rewriteAt(match) ? lxApplied : lxExecutionError;
+        return rewriteAt(match, since) ? lxApplied : lxExecutionError;
       }
       return lxNotApplicable;
     }
     case lxApplyAllDisjoint: {
       lxList<lxMorphism> occurrences = findAllMatches(leftOf(rule));
       if (occurrences.isEmpty()) return lxNoOccurrence;
+      const std::uint64_t since = m_removals;
       // An occurrence that overlaps none applied before is untouched by the
-      // rewrites so far, so its tests read live elements.
+      // rewrites so far, so its tests read live elements, unless a listener
+      // took one of its elements away: it is then passed over before
+      // anything of it is read.
       appliedElements applied;
       for (lxMorphism* match = occurrences.first(); match;
            match = occurrences.next()) {
-        if (applied.overlaps(*match) || !passesTests(match)) continue;
-        if (!rewriteAt(match)) return lxExecutionError;
+        if (applied.overlaps(*match) || occurrenceLost(*match, since) ||
+            !passesTests(match))
+          continue;
+        if (!rewriteAt(match, since)) return lxExecutionError;
         applied.add(*match);
       }
       return lxApplied;
@@ -221,6 +295,13 @@ int Vanonet::applyRuleAt(lxRule* rule, lxMorphism* match,
                          eventListener* listener) {
   if (int status = ruleStatus(rule)) return status;
   void* r = ruleObject(rule);
+  if (listener != nullptr) ++m_listenedApplications;
+  atExit leave([&] {
+    if (listener != nullptr && --m_listenedApplications == 0) {
+      m_removedWhileTelling.clear();
+      m_clearedAt = 0;
+    }
+  });
   if (leftOf(rule)->isEmpty())
     return applyAtMatch(rule, nullptr, listener) ? lxApplied : lxExecutionError;
   // A match that is no occurrence of the left-hand side in this graph
@@ -228,9 +309,14 @@ int Vanonet::applyRuleAt(lxRule* rule, lxMorphism* match,
   if (!isOccurrence(*this, *leftOf(rule), match)) return lxNotApplicable;
   if (violatesDanglingCondition(rule, match) || rule->checkCondition(match) != 1)
     return lxNotApplicable;
-  notify(listener, eventRuleMatched, r, match);
+  if (listener != nullptr) {
+    // The listener may take the occurrence apart when it hears of it.
+    const std::uint64_t since = m_removals;
+    tell(listener, eventRuleMatched, r, match);
+    if (occurrenceLost(*match, since)) return lxExecutionError;
+  }
   if (!applyAtMatch(rule, match, listener)) return lxExecutionError;
-  notify(listener, eventRuleExecuted, r, match);
+  if (listener != nullptr) tell(listener, eventRuleExecuted, r, match);
   return lxApplied;
 }
 
@@ -241,53 +327,103 @@ int Vanonet::applyAtMatch(lxRule* rule, lxMorphism* match,
   return rewrite(rule, match, listener);
 }
 
-void rewritePlan::clear() {
+void rewriteState::clear() noexcept {
   deletedEdges.clear();
   deletedVertices.clear();
   vertexImages.clear();
   edgeImages.clear();
   edgeEnds.clear();
+  relabels.clear();
+  if (!labels.empty()) labels.clear();
   for (lxAttribute* value : values) delete value;
   values.clear();
   valuesEnd.clear();
+  takers.clear();
+  if (!attributeNodes.empty()) {
+    for (AttributeNode* node : attributeNodes) lxList<lxAttribute*>::discardNode(node);
+    attributeNodes.clear();
+  }
+  // What the graph has not taken over: the edges first, which do not
+  // follow their ends when they go.
+  if (!madeEdges.empty()) {
+    for (madeEdge& made : madeEdges) {
+      if (made.edge == nullptr) continue;
+      for (EdgeNode* node : {made.node, made.outNode, made.inNode})
+        if (node != nullptr) lxList<VanonetEdge*>::discardNode(node);
+      delete made.edge;
+    }
+    madeEdges.clear();
+  }
+  if (!madeVertices.empty()) {
+    for (madeVertex& made : madeVertices) {
+      if (made.vertex == nullptr) continue;
+      if (made.node != nullptr) lxList<VanonetVertex*>::discardNode(made.node);
+      delete made.vertex;
+    }
+    madeVertices.clear();
+  }
+  if (madeFor.size() > 0) madeFor.clear();
+  marked.clear();
+  if (!neighbours.isEmpty()) neighbours.clear();
   loose.clear();
+  since = 0;
+}
+
+std::unique_ptr<rewriteState> Vanonet::takeState() {
+  if (!m_spareStates) return std::make_unique<rewriteState>();
+  std::unique_ptr<rewriteState> state = std::move(m_spareStates);
+  m_spareStates = std::move(state->nextSpare);
+  return state;
+}
+
+void Vanonet::giveBack(std::unique_ptr<rewriteState> state) noexcept {
+  state->clear();
+  state->nextSpare = std::move(m_spareStates);
+  m_spareStates = std::move(state);
 }
 
 int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
                      eventListener* listener) {
-  // Made at the first rewrite: most graphs (those of rules, of conditions'
-  // templates) are never rewritten. The values evaluated for this rewrite
-  // go when it ends, however it ends.
-  if (!m_plan) m_plan = std::make_unique<rewritePlan>();
-  struct planRelease {
-    rewritePlan& plan;
-    ~planRelease() { plan.clear(); }
-  } release{*m_plan};
-  // Everything that can fail is worked out on the graph as it is: a
-  // rewrite that fails changes nothing.
-  if (!planRewrite(rule, match)) return 0;
-  return carryOutRewrite(rule, match, listener);
+  std::exception_ptr listenerError;
+  {
+    std::unique_ptr<rewriteState> state = takeState();
+    rewriteState& working = *state;
+    atExit release([&] { giveBack(std::move(state)); });
+    // Everything that can fail is worked out, and everything the changes
+    // need is made, on the graph as it is: a rewrite that fails, or that
+    // runs out of memory, changes nothing.
+    if (!planRewrite(rule, match, working, listener != nullptr)) return 0;
+    carryOutRewrite(working, listener, listenerError);
+  }
+  if (listenerError) std::rethrow_exception(listenerError);
+  return 1;
 }
 
-int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
+int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
+                         bool listened) {
   Vanonet* left = leftOf(rule);
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
-  rewritePlan& plan = *m_plan;  // empty: rewrite clears it when it ends
 
-  // The images to delete, each an element of this graph.
+  // The images to delete, each an element of this graph (its list entry is
+  // looked up now, so that the deletion needs no memory).
   for (lxListNode<VanonetEdge*>* n = headOf(left->m_edges); n; n = n->next) {
     if (interface->findEdge(ref(*n->element))) continue;
     VanonetEdge* e = imageOfLeftEdge(match, *n->element);
-    if (e == nullptr || !containsEdge(e)) return 0;
-    plan.deletedEdges.push_back(e);
+    if (e == nullptr || edgeNode(e) == nullptr) return 0;
+    state.deletedEdges.push_back(e);
   }
   for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n;
        n = n->next) {
     if (interface->findVertex(ref(*n->element))) continue;
     VanonetVertex* h = imageOfLeftVertex(match, *n->element);
-    if (h == nullptr || !containsVertex(h)) return 0;
-    plan.deletedVertices.push_back(h);
+    if (h == nullptr || vertexNode(h) == nullptr) return 0;
+    state.deletedVertices.push_back(h);
+  }
+  // The removals look up both indexes, which are made now if need be.
+  if (!state.deletedEdges.empty() || !state.deletedVertices.empty()) {
+    indexVertices();
+    indexEdges();
   }
 
   // The host elements that stand for the kept right-hand elements, and the
@@ -301,7 +437,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
       h = imageOfRightVertex(interface, match, w);
       if (h == nullptr) return 0;
     }
-    plan.vertexImages.push_back(h);
+    state.vertexImages.push_back(h);
   }
   // A new edge's end w: end is set to the image when the interface keeps
   // w, and left null when w is made; false when neither can be.
@@ -324,9 +460,9 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
     } else if (!endOf(r->source(), s) || !endOf(r->target(), t)) {
       return 0;
     }
-    plan.edgeImages.push_back(e);
-    plan.edgeEnds.push_back(s);
-    plan.edgeEnds.push_back(t);
+    state.edgeImages.push_back(e);
+    state.edgeEnds.push_back(s);
+    state.edgeEnds.push_back(t);
   }
 
   // Every referrer must be a right-hand vertex that is made: only a made
@@ -341,7 +477,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
 
   // The surviving neighbours of the referenceable vertices' images, before
   // anything is deleted.
-  if (!references.isEmpty() && !collectNeighbours(rule, match)) return 0;
+  if (!references.isEmpty() && !collectNeighbours(rule, match, state)) return 0;
 
   // The attributes that the right-hand vertices, then the right-hand edges,
   // pass on, each in list order: the order in which their expressions have
@@ -351,127 +487,304 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match) {
   auto evaluate = [&](auto* head) {
     for (auto* n = head; n; n = n->next) {
       if (!lxEvaluateAttributeValues(*n->element, context, compiled,
-                                     plan.values))
+                                     state.values))
         return false;
-      plan.valuesEnd.push_back(plan.values.size());
+      state.valuesEnd.push_back(state.values.size());
     }
     return true;
   };
-  if (!evaluate(headOf(right->m_vertices)) || !evaluate(headOf(right->m_edges))) {
-    m_neighbours.clear();
+  if (!evaluate(headOf(right->m_vertices)) || !evaluate(headOf(right->m_edges)))
     return 0;
+
+  // Nothing can fail now but memory: everything the changes need is made
+  // here. A listener that hears of the intermediate step may change the
+  // graph before the changes are made, so then an attribute entry is made
+  // for every value of a kept element.
+  const bool told = listened && state.neighbours.isEmpty();
+  state.since = m_removals;
+  const std::size_t rightVertices = state.vertexImages.size();
+  std::size_t newVertices = 0;
+  for (VanonetVertex* h : state.vertexImages) newVertices += h == nullptr;
+  std::size_t newEdges = 0;
+  for (VanonetEdge* e : state.edgeImages) newEdges += e == nullptr;
+  for (lxListNode<lxReferenceEntry>* n = headOf(references); n; n = n->next) {
+    neighbourRecord* record =
+        findNeighbourRecord(state, element<VanonetVertex>(n->element->key));
+    if (record == nullptr) return 0;
+    newEdges += static_cast<std::size_t>(n->element->referrers.count()) *
+                static_cast<std::size_t>(record->targets.count() +
+                                         record->sources.count());
+  }
+  if (newVertices > 0 || newEdges > 0) {
+    reserveRoom(newVertices, newEdges);
+    state.madeVertices.reserve(newVertices);
+    state.madeEdges.reserve(newEdges);
+  }
+  state.marked.reserve(rightVertices);
+  if (!state.deletedVertices.empty()) {
+    std::size_t loose = 0;
+    for (VanonetVertex* h : state.deletedVertices)
+      loose += static_cast<std::size_t>(h->inDegree() + h->outDegree());
+    state.loose.reserve(loose);
+  }
+  // The removals are recorded when this rewrite runs while a listener of
+  // another one is told (see tell).
+  if (m_telling > 0)
+    m_removedWhileTelling.reserve(m_removedWhileTelling.size() +
+                                  state.loose.capacity() +
+                                  state.deletedEdges.size() +
+                                  state.deletedVertices.size());
+
+  // For each right-hand element whether it is kept and takes a label (one
+  // it has already needs no copy, unless the listener may change it), the
+  // labels, and for each value of a kept element the attribute of that
+  // element that takes it (entries are made for the values it appends).
+  std::size_t appended = 0;
+  auto planKept = [&](lxElement* kept, const textString& label, std::size_t k) {
+    const bool relabel =
+        !(label == wildcard()) && (told || !(kept->label() == label));
+    state.relabels.push_back(relabel ? 1 : 0);
+    if (relabel) state.labels.push_back(label);
+    const std::size_t end = state.valuesEnd[k];
+    for (std::size_t i = k == 0 ? 0 : state.valuesEnd[k - 1]; i < end; ++i) {
+      lxAttribute* taker = kept->findAttribute(state.values[i]->name());
+      state.takers.push_back(taker);
+      if (taker == nullptr || told) ++appended;
+    }
+  };
+  // A made element takes its values at once: a value whose name it has
+  // already merges into that attribute, the others are appended.
+  auto give = [&](lxElement* made, std::size_t k) {
+    const std::size_t end = state.valuesEnd[k];
+    for (std::size_t i = k == 0 ? 0 : state.valuesEnd[k - 1]; i < end; ++i) {
+      lxAttribute* value = state.values[i];
+      lxAttribute* mine = made->findAttribute(value->name());
+      if (mine != nullptr) {
+        lxMoveAttributeValue(mine, value);
+        delete value;
+      } else if (!made->attributes().append(value)) {
+        throw std::bad_alloc();
+      }
+      state.values[i] = nullptr;
+    }
+  };
+  auto makeEdge = [&](VanonetVertex* s, VanonetVertex* t) {
+    state.madeEdges.push_back(rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr});
+    rewriteState::madeEdge& made = state.madeEdges.back();
+    made.edge = new VanonetEdge(s, t);
+    made.node = had(lxList<VanonetEdge*>::detachedNode(made.edge));
+    made.outNode = had(lxList<VanonetEdge*>::detachedNode(made.edge));
+    made.inNode = had(lxList<VanonetEdge*>::detachedNode(made.edge));
+    return made.edge;
+  };
+
+  // Right-hand vertices. The "__ID__" mark of a made vertex holds the
+  // identity of its right-hand vertex: the position in the right-hand
+  // vertex list, counted from 1. The made vertices are found again through
+  // madeFor, by the right-hand vertex itself, as the reference table names
+  // it.
+  std::size_t k = 0;
+  for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
+       n = n->next, ++k) {
+    VanonetVertex* w = *n->element;
+    if (VanonetVertex* h = state.vertexImages[k]) {
+      planKept(h, w->label(), k);
+      state.marked.push_back(h);
+      continue;
+    }
+    state.relabels.push_back(0);
+    state.madeVertices.push_back(rewriteState::madeVertex{nullptr, nullptr});
+    rewriteState::madeVertex& made = state.madeVertices.back();
+    made.vertex = new VanonetVertex();
+    made.node = had(lxList<VanonetVertex*>::detachedNode(made.vertex));
+    VanonetVertex* v = made.vertex;
+    v->setLabel(w->label());
+    give(v, k);
+    if (v->findAttribute(markName()) == nullptr) {
+      auto mark = std::make_unique<lxIntegerAttribute>(
+          markName(), static_cast<std::int32_t>(k + 1));
+      if (!v->attributes().append(mark.get())) throw std::bad_alloc();
+      mark.release();
+    }
+    state.marked.push_back(v);
+    if (!state.madeFor.insert(w, v)) return 0;
+  }
+
+  // Right-hand edges, made between the host vertices that stand for their
+  // ends.
+  std::size_t j = 0;
+  for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n;
+       n = n->next, ++j, ++k) {
+    VanonetEdge* r = *n->element;
+    if (VanonetEdge* e = state.edgeImages[j]) {
+      planKept(e, r->label(), k);
+      continue;
+    }
+    state.relabels.push_back(0);
+    auto standsFor = [&](VanonetVertex* w, VanonetVertex* kept) {
+      return kept != nullptr ? kept : *state.madeFor.find(w);
+    };
+    VanonetEdge* e = makeEdge(standsFor(r->source(), state.edgeEnds[2 * j]),
+                              standsFor(r->target(), state.edgeEnds[2 * j + 1]));
+    e->setLabel(r->label());
+    give(e, k);
+  }
+
+  // The edges of the references: for each entry of the reference table and
+  // each referrer, from the vertex made for it to the recorded targets, then
+  // from the recorded sources to it. They have no label and no attributes.
+  for (lxListNode<lxReferenceEntry>* n = headOf(references); n; n = n->next) {
+    neighbourRecord* record =
+        findNeighbourRecord(state, element<VanonetVertex>(n->element->key));
+    for (lxListNode<std::uintptr_t>* y = headOf(n->element->referrers); y;
+         y = y->next) {
+      VanonetVertex* v = *state.madeFor.find(element<VanonetVertex>(*y->element));
+      for (lxListNode<VanonetVertex*>* t = headOf(record->targets); t; t = t->next)
+        makeEdge(v, *t->element);
+      for (lxListNode<VanonetVertex*>* s = headOf(record->sources); s; s = s->next)
+        makeEdge(*s->element, v);
+    }
+  }
+
+  state.attributeNodes.reserve(appended);
+  for (; appended > 0; --appended)
+    state.attributeNodes.push_back(
+        had(lxList<lxAttribute*>::detachedNode(nullptr)));
+
+  // Room in the out-edge indexes of the vertices that gain out-edges, each
+  // told how many; a vertex that cannot come to an index with all the new
+  // edges is passed over without counting.
+  if (!state.madeEdges.empty()) {
+    const auto more = static_cast<std::int32_t>(newEdges);
+    VanonetIndex<std::int32_t> gains;
+    std::vector<VanonetVertex*> gainers;
+    for (const rewriteState::madeEdge& made : state.madeEdges) {
+      VanonetVertex* s = made.edge->source();
+      if (!s->wouldIndexOutEdges(more)) continue;
+      if (std::int32_t* gained = gains.find(s)) {
+        ++*gained;
+      } else {
+        gains.insert(s, 1);
+        gainers.push_back(s);
+      }
+    }
+    for (VanonetVertex* s : gainers) s->reserveOutEdges(*gains.find(s));
   }
   return 1;
 }
 
-int Vanonet::carryOutRewrite(lxRule* rule, lxMorphism* match,
-                             eventListener* listener) {
-  Vanonet* right = rightOf(rule);
-  rewritePlan& plan = *m_plan;
-  const bool hasReferences = !rule->getReferences().isEmpty();
-  // The plan holds for every step below; only memory running out can stop
-  // the rewrite now, and what it did then stays.
-
-  // The vertices made here, each marked with "__ID__" until the end, and
-  // the kept ones that took attributes (a right-hand "__ID__" copied to them
-  // goes at the end as well). The list keeps its storage from one rewrite
-  // to the next.
-  std::vector<VanonetVertex*>& marked = m_marked;
-  marked.clear();
-  m_madeFor.clear();
-  auto finish = [&](int result) {
-    for (VanonetVertex* v : marked) v->removeAttribute(markName());
-    m_madeFor.clear();
-    m_neighbours.clear();
-    return result;
-  };
-
+void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
+                              std::exception_ptr& listenerError) {
   // Deletion of the edges, then of the vertices, outside the interface:
   // the plan found each of them in the graph.
-  for (VanonetEdge* e : plan.deletedEdges) removeEdge(e);
+  for (VanonetEdge* e : state.deletedEdges) removeEdge(e);
   // The edges still at a deleted vertex: those of a referenceable vertex
   // outside the occurrence. They are removed once every vertex is gone.
-  std::vector<VanonetEdge*>& loose = plan.loose;
-  for (VanonetVertex* h : plan.deletedVertices) {
+  for (VanonetVertex* h : state.deletedVertices) {
     for (lxListNode<VanonetEdge*>* e = headOf(h->outEdges()); e; e = e->next)
-      loose.push_back(*e->element);
+      state.loose.push_back(*e->element);
     for (lxListNode<VanonetEdge*>* e = headOf(h->inEdges()); e; e = e->next)
-      loose.push_back(*e->element);
+      state.loose.push_back(*e->element);
     deleteVertex(h);
   }
   // No edge may be left joined to a vertex that is gone. An edge listed
   // twice (a loop, or one between two deleted vertices) goes once.
-  for (VanonetEdge* e : loose)
+  for (VanonetEdge* e : state.loose)
     if (containsEdge(e)) removeEdge(e);
 
-  if (m_neighbours.isEmpty()) notify(listener, eventRewriteStep, nullptr, nullptr);
+  // The intermediate step. The sender goes on with its work whatever the
+  // listener does: what it throws waits until the rewrite is complete, and
+  // what it takes out of the graph is left alone.
+  const bool told = listener != nullptr && state.neighbours.isEmpty();
+  if (told) {
+    try {
+      tell(listener, eventRewriteStep, nullptr, nullptr);
+    } catch (...) {
+      listenerError = std::current_exception();
+    }
+  }
+  const bool removals = m_removals > state.since;
+  auto gone = [&](const void* kept) {
+    return removals && removedSince(kept, state.since);
+  };
 
-  // The planned values of the next right-hand element (vertices first,
-  // then edges, each in list order), passed on to the host element that
-  // stands for it.
-  std::size_t passed = 0;
-  auto passOn = [&](lxElement* target) {
-    const std::size_t first = passed == 0 ? 0 : plan.valuesEnd[passed - 1];
-    const std::size_t end = plan.valuesEnd[passed++];
-    lxApplyAttributeValues(target, plan.values.data() + first, end - first);
+  // The planned label and values of the kept right-hand element k
+  // (vertices first, then edges, each in list order), passed on to the host
+  // element that stands for it, unless that has gone: an attribute of the
+  // value's name takes the value, and the others are appended through the
+  // entries made for them.
+  std::size_t label = 0;
+  std::size_t taker = 0;
+  auto passOn = [&](lxElement* target, bool kept, std::size_t k) {
+    if (state.relabels[k]) {
+      if (kept) target->setLabel(std::move(state.labels[label]));
+      ++label;
+    }
+    const std::size_t end = state.valuesEnd[k];
+    for (std::size_t i = k == 0 ? 0 : state.valuesEnd[k - 1]; i < end; ++i, ++taker) {
+      if (!kept) continue;  // the value goes with the state
+      lxAttribute* value = state.values[i];
+      state.values[i] = nullptr;
+      // Found when the plan was made; looked up again when the listener
+      // may have changed the element, or when an earlier value of this
+      // rewrite may have added it.
+      lxAttribute* mine = told ? nullptr : state.takers[taker];
+      if (mine == nullptr) mine = target->findAttribute(value->name());
+      if (mine != nullptr) {
+        lxMoveAttributeValue(mine, value);
+        delete value;
+      } else if (!state.attributeNodes.empty()) {
+        rewriteState::AttributeNode* node = state.attributeNodes.back();
+        state.attributeNodes.pop_back();
+        *node->element = value;
+        target->attributes().appendNode(node);
+      } else {
+        delete value;  // not reached: the plan made an entry for each
+      }
+    }
   };
 
   // Right-hand vertices: the kept ones take label and attributes, the
-  // others are made. The "__ID__" mark of a made vertex holds the identity
-  // of its right-hand vertex: the position in the right-hand vertex list,
-  // counted from 1. The made vertices are found again through m_madeFor,
-  // by the right-hand vertex itself, as the reference table names it.
-  std::int32_t identity = 0;
-  for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
-       n = n->next) {
-    VanonetVertex* w = *n->element;
-    VanonetVertex* h = plan.vertexImages[identity];
-    ++identity;
-    if (h != nullptr) {
-      if (!(w->label() == wildcard())) h->setLabel(w->label());
-      passOn(h);
-      marked.push_back(h);
+  // others are added as made.
+  std::size_t k = 0;
+  std::size_t made = 0;
+  for (VanonetVertex* h : state.vertexImages) {
+    if (h == nullptr) {
+      rewriteState::madeVertex& v = state.madeVertices[made++];
+      linkVertex(v.node);
+      v.vertex = nullptr;
+      v.node = nullptr;
     } else {
-      VanonetVertex* v = addVertex();
-      if (v == nullptr) return finish(0);
-      v->setLabel(w->label());
-      passOn(v);
-      lxAttribute* mark = new lxIntegerAttribute(markName(), identity);
-      if (!v->addAttribute(mark)) delete mark;
-      marked.push_back(v);
-      m_madeFor.insert(w, v);
+      passOn(h, !gone(h), k);
     }
+    ++k;
   }
-
-  // Right-hand edges: the kept ones take label and attributes, the others
-  // are made between the host vertices that stand for their ends.
-  std::size_t j = 0;
-  for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n;
-       n = n->next, ++j) {
-    VanonetEdge* r = *n->element;
-    VanonetEdge* e = plan.edgeImages[j];
-    if (e != nullptr) {
-      if (!(r->label() == wildcard())) e->setLabel(r->label());
-      passOn(e);
-      continue;
-    }
-    auto standsFor = [&](VanonetVertex* w, VanonetVertex* kept) {
-      return kept != nullptr ? kept : *m_madeFor.find(w);
-    };
-    e = addEdge(standsFor(r->source(), plan.edgeEnds[2 * j]),
-                standsFor(r->target(), plan.edgeEnds[2 * j + 1]));
-    if (e == nullptr) return finish(0);
-    e->setLabel(r->label());
-    passOn(e);
+  // Right-hand edges, then the edges of the references: the kept ones take
+  // label and attributes, the others are added as made, unless one of their
+  // ends has gone.
+  auto add = [&](rewriteState::madeEdge& m) {
+    if (gone(m.edge->source()) || gone(m.edge->target())) return;
+    linkEdge(m.node, m.outNode, m.inNode);
+    m = rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr};
+  };
+  made = 0;
+  for (VanonetEdge* e : state.edgeImages) {
+    if (e == nullptr)
+      add(state.madeEdges[made++]);
+    else
+      passOn(e, !gone(e), k);
+    ++k;
   }
+  while (made < state.madeEdges.size()) add(state.madeEdges[made++]);
 
-  if (hasReferences && !connectReferences(rule, match)) return finish(0);
-  return finish(1);
+  for (VanonetVertex* v : state.marked)
+    if (!gone(v)) v->removeAttribute(markName());
 }
 
-int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match) {
+int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match,
+                               rewriteState& state) {
   if (rule == nullptr || match == nullptr) return 0;
-  m_neighbours.clear();
+  state.neighbours.clear();
   lxMorphism* interface = rule->anchor();
   // Whether a host vertex outlives the rewrite: it is no image, or the
   // image of a vertex that the interface keeps.
@@ -484,51 +797,29 @@ int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match) {
     VanonetVertex* h =
         element<VanonetVertex>(lxMorphismImage(match, n->element->key));
     if (h == nullptr || !containsVertex(h)) {
-      m_neighbours.clear();
+      state.neighbours.clear();
       return 0;
     }
-    neighbourRecord record;
+    // Filled in place: a copy of a record could not tell that memory
+    // ran out.
+    if (!state.neighbours.append(neighbourRecord{})) throw std::bad_alloc();
+    neighbourRecord& record = *state.neighbours.last();
     record.leftVertex = element<VanonetVertex>(n->element->key);
     for (lxListNode<VanonetEdge*>* e = headOf(h->outEdges()); e; e = e->next)
-      if (survives((*e->element)->target()))
-        record.targets.append((*e->element)->target());
+      if (survives((*e->element)->target()) &&
+          !record.targets.append((*e->element)->target()))
+        throw std::bad_alloc();
     for (lxListNode<VanonetEdge*>* e = headOf(h->inEdges()); e; e = e->next)
-      if (survives((*e->element)->source()))
-        record.sources.append((*e->element)->source());
-    m_neighbours.append(record);
+      if (survives((*e->element)->source()) &&
+          !record.sources.append((*e->element)->source()))
+        throw std::bad_alloc();
   }
   return 1;
 }
 
-int Vanonet::connectReferences(lxRule* rule, lxMorphism* match) {
-  if (rule == nullptr || match == nullptr) return 0;
-  auto fail = [this]() {
-    m_neighbours.clear();
-    return 0;
-  };
-  lxList<lxReferenceEntry>& references = rule->getReferences();
-  for (lxListNode<lxReferenceEntry>* n = headOf(references); n; n = n->next) {
-    neighbourRecord* record =
-        findNeighbourRecord(element<VanonetVertex>(n->element->key));
-    if (record == nullptr) return fail();
-    for (lxListNode<std::uintptr_t>* y = headOf(n->element->referrers); y;
-         y = y->next) {
-      // The vertex made for the referrer; an interface vertex has none.
-      VanonetVertex** made = m_madeFor.find(element<VanonetVertex>(*y->element));
-      if (made == nullptr) return fail();
-      VanonetVertex* v = *made;
-      for (lxListNode<VanonetVertex*>* t = headOf(record->targets); t; t = t->next)
-        if (!addEdge(v, *t->element)) return fail();
-      for (lxListNode<VanonetVertex*>* s = headOf(record->sources); s; s = s->next)
-        if (!addEdge(*s->element, v)) return fail();
-    }
-  }
-  m_neighbours.clear();
-  return 1;
-}
-
-neighbourRecord* Vanonet::findNeighbourRecord(const VanonetVertex* leftVertex) {
-  for (lxListNode<neighbourRecord>* n = headOf(m_neighbours); n; n = n->next)
+neighbourRecord* Vanonet::findNeighbourRecord(rewriteState& state,
+                                              const VanonetVertex* leftVertex) {
+  for (lxListNode<neighbourRecord>* n = headOf(state.neighbours); n; n = n->next)
     if (n->element->leftVertex == leftVertex) return n->element;
   return nullptr;
 }

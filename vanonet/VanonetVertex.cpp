@@ -5,6 +5,7 @@
 #include "VanonetMatchSupport.h"
 
 #include <algorithm>
+#include <new>
 
 namespace {
 
@@ -16,15 +17,6 @@ constexpr std::int32_t keepFrom = 16;
 
 using EdgeNode = VanonetVertex::EdgeNode;
 using vanonetMatchSupport::headOf;
-
-// The tail node of a list, leaving its cursor alone.
-EdgeNode* tailNode(lxList<VanonetEdge*>& list) {
-  EdgeNode* saved = list.getCursor();
-  list.last();
-  EdgeNode* tail = list.getCursor();
-  list.setCursor(saved);
-  return tail;
-}
 
 int removeFirstEntry(lxList<VanonetEdge*>& list, const VanonetEdge* e) {
   for (VanonetEdge** p = list.first(); p; p = list.next())
@@ -71,6 +63,12 @@ class VanonetVertex::OutEdgeIndex {
     return after ? *after : nullptr;
   }
 
+  // Room for count more nodes, whatever their targets.
+  void reserve(std::size_t count) {
+    m_runs.reserve(m_runs.size() + count);
+    m_after.reserve(m_after.size() + count);
+  }
+
   std::int32_t count(const VanonetVertex* w) const {
     const Run* run = m_runs.find(w);
     return run ? run->count : 0;
@@ -115,19 +113,59 @@ VanonetVertex::~VanonetVertex() = default;
 
 int VanonetVertex::addInEdge(VanonetEdge* e) {
   if (e == nullptr || e->target() != this) return 0;
-  return m_inEdges.append(e);
+  EdgeNode* node = lxList<VanonetEdge*>::detachedNode(e);
+  if (node == nullptr) return 0;
+  addInEdge(node);
+  return 1;
 }
 
 int VanonetVertex::addOutEdge(VanonetEdge* e) {
   if (e == nullptr || e->source() != this) return 0;
-  if (!m_outEdges.append(e)) return 0;
-  if (m_outIndex) {
-    m_outIndex->append(tailNode(m_outEdges));
-  } else if (m_outEdges.count() >= indexFrom) {
-    m_outIndex = std::make_unique<OutEdgeIndex>();
-    for (EdgeNode* n = headOf(m_outEdges); n; n = n->next) m_outIndex->append(n);
-  }
+  EdgeNode* node = lxList<VanonetEdge*>::detachedNode(e);
+  if (node == nullptr) return 0;
+  addOutEdge(node);
   return 1;
+}
+
+void VanonetVertex::addInEdge(EdgeNode* node) noexcept {
+  m_inEdges.appendNode(node);
+}
+
+void VanonetVertex::addOutEdge(EdgeNode* node) noexcept {
+  m_outEdges.appendNode(node);
+  // The index only speeds up the walks: a vertex that cannot have the
+  // memory for it walks its list instead, and tries again at its next edge.
+  try {
+    if (m_outIndex) {
+      m_outIndex->append(node);
+    } else if (m_outEdges.count() >= indexFrom) {
+      auto index = std::make_unique<OutEdgeIndex>();
+      for (EdgeNode* n = headOf(m_outEdges); n; n = n->next) index->append(n);
+      m_outIndex = std::move(index);
+    }
+  } catch (const std::bad_alloc&) {
+    m_outIndex.reset();
+  }
+}
+
+bool VanonetVertex::wouldIndexOutEdges(std::int32_t count) const {
+  return m_outIndex != nullptr || m_outEdges.count() + count >= indexFrom;
+}
+
+void VanonetVertex::reserveOutEdges(std::int32_t count) {
+  if (count <= 0) return;
+  if (m_outIndex) {
+    m_outIndex->reserve(static_cast<std::size_t>(count));
+    return;
+  }
+  const std::int32_t degree = m_outEdges.count();
+  if (degree + count < indexFrom) return;
+  // Made now instead of at the edge that brings the vertex to indexFrom;
+  // an index of fewer out-edges answers the same.
+  auto index = std::make_unique<OutEdgeIndex>();
+  index->reserve(static_cast<std::size_t>(degree) + static_cast<std::size_t>(count));
+  for (EdgeNode* n = headOf(m_outEdges); n; n = n->next) index->append(n);
+  m_outIndex = std::move(index);
 }
 
 int VanonetVertex::removeInEdge(VanonetEdge* e) {

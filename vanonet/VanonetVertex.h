@@ -16,9 +16,10 @@ class VanonetEdge;
 //
 // Once a vertex has many out-edges it also keeps them indexed by target, so
 // that the edges to a given vertex are found without walking the whole
-// out-edge list; a vertex with few out-edges has no index and walks its
-// list. The out-edge list is therefore changed only through addOutEdge and
-// removeOutEdge; it may be walked freely.
+// out-edge list; a vertex with few out-edges (or one that could not have the
+// memory for the index) has no index and walks its list. The out-edge list
+// is therefore changed only through addOutEdge and removeOutEdge; it may be
+// walked freely.
 class VanonetVertex : public lxVertex {
  public:
   using EdgeNode = lxListNode<VanonetEdge*>;
@@ -28,9 +29,27 @@ class VanonetVertex : public lxVertex {
   ~VanonetVertex() override;
 
   // Appends e when its target (for addInEdge) or its source (for
-  // addOutEdge) is this vertex: 1; otherwise 0 and nothing changes.
+  // addOutEdge) is this vertex: 1; otherwise, or when memory cannot be had
+  // for the list entry, 0 and nothing changes.
   int addInEdge(VanonetEdge* e);
   int addOutEdge(VanonetEdge* e);
+  // The same with the list entry made in advance (a node of
+  // lxList<VanonetEdge*>::detachedNode holding e, which the list takes
+  // over), for an edge whose target (source) is known to be this vertex.
+  // These need no memory and cannot fail: when the out-edge index cannot
+  // have the memory it needs, the vertex goes on without it and walks its
+  // list.
+  void addInEdge(EdgeNode* node) noexcept;
+  void addOutEdge(EdgeNode* node) noexcept;
+  // Makes the room in the out-edge index that count more out-edges need
+  // (the index itself, when they bring the vertex to many out-edges), so
+  // that adding them with addOutEdge needs no memory, as long as no removal
+  // in between makes the vertex drop its index. Throws std::bad_alloc, with
+  // the vertex as it was, when the memory cannot be had.
+  void reserveOutEdges(std::int32_t count);
+  // Whether the vertex has an out-edge index, or count more out-edges
+  // would bring it one: only then has reserveOutEdges(count) anything to do.
+  bool wouldIndexOutEdges(std::int32_t count) const;
   // Removes the first entry e: 1, or 0 when e is not in the list. The
   // list's cursor is left as lxList::removeCurrent leaves it, or null when
   // e is not in the list.

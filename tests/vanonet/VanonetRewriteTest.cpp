@@ -9,7 +9,9 @@
 
 #include <dlfcn.h>
 
+#include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -466,6 +468,159 @@ TEST_F(VanonetRewrite, AnInterfaceMergingTwoVerticesIsAnExecutionError) {
   auto g = host("a, b");
   EXPECT_EQ(g->applyRule(&r, 1, nullptr), 5);
   EXPECT_EQ(canonical(*g), "a#1 b#2 |");
+}
+
+// Calls the action at each event of the given code.
+class actingListener : public eventListener {
+ public:
+  actingListener(int code, std::function<void()> action)
+      : m_code(code), m_action(std::move(action)) {}
+  void notify(int code, void*, void*, void*, void*) override {
+    codes += (codes.empty() ? "" : " ") + std::to_string(code);
+    if (code == m_code) m_action();
+  }
+  std::string codes;
+
+ private:
+  int m_code;
+  std::function<void()> m_action;
+};
+
+// Applies the rule at the occurrence the enumerating search finds first
+// ("at a match") or in the mode given by the last character.
+int applyBy(const std::string& way, Vanonet& g, VanonetRule& r, eventListener* listener) {
+  if (way == "at a match") {
+    lxMorphism match;
+    if (g.findMatch(&r, &match, 0) != 1) return -1;
+    return g.applyRuleAt(&r, &match, listener);
+  }
+  return g.applyRule(&r, way.back() - '0', listener);
+}
+
+// A listener that applies a rule to the same graph when it hears of the
+// intermediate step: each rewrite has its own working state, so both rules
+// apply. When the inner rule takes away an element that the outer rewrite
+// keeps, the outer one leaves it alone: it neither relabels it nor joins a
+// new edge to it.
+TEST_F(VanonetRewrite, AListenerAppliesARuleAtTheIntermediateStep) {
+  // a is kept as b and numbered, gone and its edge are deleted, new is
+  // added with an edge to the kept vertex.
+  const ruleShape outer{"a=x, gone", "1->2", "v1-1",
+                        "b integer m = [x.n * 10], new string s = \"made\"", "2->1"};
+  const struct {
+    const char* what;
+    ruleShape outer;
+    ruleShape inner;
+    const char* vertices;
+    const char* edges;
+    const char* way;
+    const char* after;
+    const char* innerStatuses;
+  } cases[] = {
+      {"elements apart", outer, {"c", "", "v1-1", "d, e", "2->1"}, "a, gone, c", "1->2", "mode 0",
+       "b#1 m:integer=10 d#3 e new s:string=\"made\" | e->d#3 new->b#1", "0"},
+      {"elements apart, mode 1", outer, {"c", "", "v1-1", "d, e", "2->1"}, "a, gone, c", "1->2",
+       "mode 1", "b#1 m:integer=10 d#3 e new s:string=\"made\" | e->d#3 new->b#1", "0"},
+      {"elements apart, at a match", outer, {"c", "", "v1-1", "d, e", "2->1"}, "a, gone, c", "1->2",
+       "at a match", "b#1 m:integer=10 d#3 e new s:string=\"made\" | e->d#3 new->b#1", "0"},
+      {"the inner rule deletes the kept vertex", outer, {"a", "", "", "", ""}, "a, gone, c",
+       "1->2", "mode 0", "c#3 new s:string=\"made\" |", "0"},
+      {"the inner rule deletes the kept vertex, mode 1", outer, {"a", "", "", "", ""},
+       "a, gone, c", "1->2", "mode 1", "c#3 new s:string=\"made\" |", "0"},
+      // The inner application finds the outer one's kept vertex, still
+      // labelled a; the outer one's values were worked out before.
+      {"the same rule", outer, outer, "a, gone, a, gone", "1->2, 3->4", "mode 0",
+       "b#1 m:integer=10 b#3 m:integer=30 new s:string=\"made\" new s:string=\"made\" | "
+       "new->b#1 new->b#3", "0"},
+      {"at every step of mode 2", {"a=x", "", "v1-1", "b integer m = [x.n]", ""},
+       {"c", "", "", "", ""}, "a, a, c, c", "", "mode 2", "b#1 m:integer=1 b#2 m:integer=2 |",
+       "0 0"},
+      // The second occurrence of mode 2 loses its vertex at the first step.
+      {"mode 2, the next occurrence taken away", {"a=x", "", "v1-1", "b", ""},
+       {"a=x", "", "", "", "", "x.n == 3"}, "a, x, a", "", "mode 2", "b#1 x#2 |", "0"},
+  };
+  for (const auto& c : cases) {
+    auto outerRule = rule(c.outer);
+    auto innerRule = rule(c.inner);
+    auto g = host(c.vertices, c.edges);
+    std::string statuses;
+    actingListener listener(2002, [&] {
+      statuses += (statuses.empty() ? "" : " ") +
+                  std::to_string(g->applyRule(innerRule.get(), 0, nullptr));
+    });
+    EXPECT_EQ(applyBy(c.way, *g, *outerRule, &listener), 0) << c.what;
+    EXPECT_EQ(canonical(*g), c.after) << c.what;
+    EXPECT_EQ(statuses, c.innerStatuses) << c.what;
+    EXPECT_FALSE(anyVertexCarries(*g, "__ID__")) << c.what;
+  }
+}
+
+// A listener that takes the occurrence apart when it hears that it is
+// about to be rewritten: the occurrence is not rewritten, and the graph is
+// left as the listener left it.
+TEST_F(VanonetRewrite, AListenerTakesTheOccurrenceApartBeforeTheRewrite) {
+  // The listener deletes the vertex that the rewrite would keep.
+  auto r = rule({"a=x, gone", "", "v1-1", "b, new", "2->1"});
+  auto cut = rule({"a", "", "", "", ""});
+  for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+    auto g = host("a, gone");
+    actingListener listener(2000, [&] {
+      ASSERT_EQ(g->applyRule(cut.get(), 0, nullptr), 0);
+    });
+    EXPECT_EQ(applyBy(way, *g, *r, &listener), 5) << way;
+    EXPECT_EQ(canonical(*g), "gone#2 |") << way;
+    EXPECT_EQ(listener.codes, "2000") << way;
+  }
+}
+
+// A listener that throws: at the intermediate step the rewrite is finished
+// first, and then the exception reaches the caller; when an occurrence is
+// announced the graph is as before, and when the rule has been executed
+// the graph holds the whole rewrite.
+TEST_F(VanonetRewrite, AListenerThatThrowsLeavesTheGraphWhole) {
+  auto r = rule({"v=x, gone", "1->2", "v1-1", "u integer w = [x.w + 1], new", "2->1"});
+  const char* const vertices = "v integer w = 5, gone, z";
+  const char* const edges = "3->1, 1->2, 1->3";
+  const std::string rewritten = "new u#1 w:integer=6 z#3 | new->u#1 u#1->z#3 z#3->u#1";
+  for (int code : {2000, 2002, 2001}) {
+    for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+      const std::string what = std::to_string(code) + ", " + way;
+      auto g = host(vertices, edges);
+      std::string before;
+      actingListener listener(code, [&] {
+        before = wholeGraph(*g);
+        throw std::runtime_error("listener");
+      });
+      EXPECT_THROW(applyBy(way, *g, *r, &listener), std::runtime_error) << what;
+      if (code == 2000)
+        EXPECT_EQ(wholeGraph(*g), before) << what;
+      else
+        EXPECT_EQ(canonical(*g), rewritten) << what;
+      EXPECT_FALSE(anyVertexCarries(*g, "__ID__")) << what;
+      // Nothing of the interrupted application is left for the next one.
+      auto plain = rule({"z", "", "v1-1", "y", ""});
+      recordingListener next;
+      EXPECT_EQ(g->applyRule(plain.get(), 1, &next), 0) << what;
+      EXPECT_EQ(next.codes(), "2000 2002 2001") << what;
+    }
+  }
+}
+
+// A library function that throws, which the contract of a function does
+// not allow, takes the application with it, but nothing of it stays with
+// the graph: the next rewrite reports its steps as on a fresh graph.
+TEST_F(VanonetRewrite, AThrowingLibraryFunctionLeavesNoWorkingState) {
+  auto throwing = rule({"@a=x", "", "", "c@1 integer m = [$(exprtestlib.fails)]", ""});
+  auto plain = rule({"x", "", "v1-1", "w", ""});
+  for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+    auto g = host("x, a, b", "1->2, 2->3");
+    const std::string before = wholeGraph(*g);
+    EXPECT_THROW(applyBy(way, *g, *throwing, nullptr), std::runtime_error) << way;
+    EXPECT_EQ(canonical(*g), canonical(*host("x, a, b", "1->2, 2->3"))) << way;
+    recordingListener listener;
+    EXPECT_EQ(g->applyRule(plain.get(), 1, &listener), 0) << way;
+    EXPECT_EQ(listener.codes(), "2000 2002 2001") << way;
+  }
 }
 
 TEST_F(VanonetRewrite, LoopsAndParallelEdgesAreDeletedWithTheirVertex) {

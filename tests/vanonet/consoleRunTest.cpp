@@ -198,9 +198,8 @@ protected:
 #define ZELTO_CPU_FILE "ZELTOcpu"
 #endif
     const std::string command =
-        before + "zeltoGraphClasses='" + ZELTO_VANONET_DIR + "' '" +
-        ZELTO_CPU_FILE + "' " + initial + " " + unit + " " + terminal +
-        " </dev/null " + streams;
+        before + "zeltoGraphClasses='" + classes + "' '" + program + "' " +
+        initial + " " + unit + " " + terminal + " </dev/null " + streams;
     const int status = std::system(command.c_str());
     output = read(path("output.txt")) + read(path("errors.txt"));
     // A sanitizer's report (its exit status may equal the program's).
@@ -214,6 +213,9 @@ protected:
   }
 
   std::string output;
+  // The program that run starts, and the directory of its graph classes.
+  std::string program = ZELTO_CPU_FILE;
+  std::string classes = ZELTO_VANONET_DIR;
 };
 
 TEST_F(consoleRun, RunsAProgramAndSavesTheTerminalGraph) {
@@ -694,5 +696,55 @@ TEST_F(consoleRun, AnExecutionErrorSavesTheGraphAsItWasBeforeTheRule) {
   const std::string saved = read(path("end.vn"));
   EXPECT_TRUE(saved == unchanged[0] || saved == unchanged[1]) << saved;
 }
+
+#ifdef ZELTO_ADDRESS_LIMIT_DIR
+// Memory running out in the middle of a run. The rule burst adds 64 loops
+// at its vertex at each application; 8191 applications make 524,224 of
+// them, and the call then limits the address space to what the program has
+// and 28 MiB more. The next application brings the vertex to 2^19 loops;
+// the one after would have its index of out-edges grow to 2^21 entries of
+// 16 bytes, 32 MiB, which is more than is left, while the saved text needs
+// 48 bytes an edge, 24 MiB, which fits. The application that runs out of
+// memory changes nothing, the run ends as for any runtime error, and the
+// graph is saved as the applications before left it. The program runs with
+// one allocator arena, whose heap grows by what it needs: the worker
+// thread's own arena would reserve 64 MiB ahead, which the limit does not
+// see.
+TEST_F(consoleRun, MemoryRunningOutEndsTheRunWithTheGraphAsBefore) {
+  std::string burst = "directed graphrule burst\n{\n"
+                      "  left-hand side { vertex 1 { label a } }\n"
+                      "  interface { vertex 1 <-> 1 }\n"
+                      "  right-hand side { vertex 1 { label a }\n";
+  for (int i = 1; i <= 64; ++i) burst += "    edge " + std::to_string(i) + " : 1 -> 1\n";
+  write("burst.vrule", burst + "  }\n}\n");
+  write("grow.mod",
+        "module grow\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : apply 8191 times burst;\n"
+        "    call addresslimit.limit;\n"
+        "    apply as long as possible burst\n"
+        "  terminal :\nend\nend.\n");
+  write("one.vn", "directed graph { vertex 1 { label a } }");
+  program = ZELTO_PLAIN_CPU_FILE;
+  classes = ZELTO_PLAIN_VANONET_DIR;
+  const int status = run("grow.Main", "end.vn", "one", ">output.txt 2>&1",
+                         std::string("LD_LIBRARY_PATH='") + ZELTO_ADDRESS_LIMIT_DIR +
+                             "' ZELTO_ADDRESS_ROOM=" + std::to_string(28 << 20) +
+                             " MALLOC_ARENA_MAX=1 ");
+  EXPECT_EQ(status, 1) << output;
+  EXPECT_TRUE(said("caugh't: std::bad_alloc\nof transformation unit: Main\n")) << output;
+  EXPECT_TRUE(said("Saving terminal graph 'end.vn'...ok.\n\nREADY.\n:-)\n")) << output;
+  Vanonet end;
+  ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1) << output;
+  ASSERT_EQ(end.vertexCount(), 1);
+  VanonetVertex* a = *end.vertices().first();
+  EXPECT_EQ(str(a->label()), "a");
+  // Whole applications only, the last of them after the limit was set.
+  EXPECT_EQ(end.edgeCount(), 8192 * 64);
+  EXPECT_EQ(a->outDegree(), end.edgeCount());
+  EXPECT_EQ(a->inDegree(), end.edgeCount());
+}
+#endif
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "exprVariables.h"
 
 #include <cstdint>
+#include <stdexcept>
 
 namespace {
 int callCount = 0;
@@ -51,6 +52,12 @@ EXPR_LIBRARY_FUNCTION exprValue* types(lxList<exprValue*>* arguments, exprVariab
 
 // Always null.
 EXPR_LIBRARY_FUNCTION exprValue* nothing(lxList<exprValue*>*, exprVariables*) { return nullptr; }
+
+// Throws, which a function must not do: for the tests of what the caller's
+// own state is left as when one does.
+EXPR_LIBRARY_FUNCTION exprValue* fails(lxList<exprValue*>*, exprVariables*) {
+  throw std::runtime_error("fails");
+}
 
 // A boolean holding the integer argument unchanged (the language itself only
 // makes 0 and 1).
