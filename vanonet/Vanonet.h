@@ -53,6 +53,16 @@ struct rewriteState {
   using EdgeNode = lxListNode<VanonetEdge*>;
   using AttributeNode = lxListNode<lxAttribute*>;
 
+  // An element to delete, with its entry of the graph's vertex or edge
+  // list, found when the plan was made.
+  struct deletedVertex {
+    VanonetVertex* vertex;
+    VertexNode* node;
+  };
+  struct deletedEdge {
+    VanonetEdge* edge;
+    EdgeNode* node;
+  };
   // A vertex made for a right-hand vertex, with the entry of the vertex
   // list that will hold it; null once the graph has taken it over.
   struct madeVertex {
@@ -80,8 +90,8 @@ struct rewriteState {
 
   // The images of the left-hand edges and vertices outside the interface,
   // in the left-hand lists' order.
-  std::vector<VanonetEdge*> deletedEdges;
-  std::vector<VanonetVertex*> deletedVertices;
+  std::vector<deletedEdge> deletedEdges;
+  std::vector<deletedVertex> deletedVertices;
   // For each right-hand vertex and edge, in list order: the host element
   // that stands for it when the interface keeps it, else null (it is made).
   std::vector<VanonetVertex*> vertexImages;
@@ -359,6 +369,21 @@ class Vanonet : public exprParser, public lxGraph {
   // to its ends' incidence lists, with the three list entries made in
   // advance; needs no memory, cannot fail.
   void linkEdge(EdgeNode* node, EdgeNode* outNode, EdgeNode* inNode) noexcept;
+  // deleteVertex and removeEdge with the element's list entry found
+  // before: it is not looked up again. The entry must still be the
+  // element's (entries stay with their elements as others are added and
+  // removed; a sort moves the vertices between them), and the indexes of
+  // both lists must be up to date. An element that is no longer here (one
+  // named twice) is left alone. Recording the removal while a listener is
+  // told may throw std::bad_alloc before anything changes.
+  void unlinkVertex(VanonetVertex* v, VertexNode* node);
+  void unlinkEdge(VanonetEdge* e, EdgeNode* node);
+  // What is left of a removal once the element has left the index and its
+  // removal is recorded: the record of the order, the incidence lists (the
+  // index of the vertices being up to date), the list entry, the element
+  // itself.
+  void dropVertex(VanonetVertex* v, VertexNode* node) noexcept;
+  void dropEdge(VanonetEdge* e, EdgeNode* node) noexcept;
   // Makes room for the given numbers of vertices and edges in the indexes
   // and the record of the vertex order, so that adding them needs no
   // memory there; throws std::bad_alloc.

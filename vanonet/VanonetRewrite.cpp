@@ -405,20 +405,22 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
 
-  // The images to delete, each an element of this graph (its list entry is
-  // looked up now, so that the deletion needs no memory).
+  // The images to delete, each an element of this graph, with its list
+  // entry: the deletions look nothing up and need no memory.
   for (lxListNode<VanonetEdge*>* n = headOf(left->m_edges); n; n = n->next) {
     if (interface->findEdge(ref(*n->element))) continue;
     VanonetEdge* e = imageOfLeftEdge(match, *n->element);
-    if (e == nullptr || edgeNode(e) == nullptr) return 0;
-    state.deletedEdges.push_back(e);
+    EdgeNode* node = e != nullptr ? edgeNode(e) : nullptr;
+    if (node == nullptr) return 0;
+    state.deletedEdges.push_back(rewriteState::deletedEdge{e, node});
   }
   for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n;
        n = n->next) {
     if (interface->findVertex(ref(*n->element))) continue;
     VanonetVertex* h = imageOfLeftVertex(match, *n->element);
-    if (h == nullptr || vertexNode(h) == nullptr) return 0;
-    state.deletedVertices.push_back(h);
+    VertexNode* node = h != nullptr ? vertexNode(h) : nullptr;
+    if (node == nullptr) return 0;
+    state.deletedVertices.push_back(rewriteState::deletedVertex{h, node});
   }
   // The removals look up both indexes, which are made now if need be.
   if (!state.deletedEdges.empty() || !state.deletedVertices.empty()) {
@@ -523,8 +525,8 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   state.marked.reserve(rightVertices);
   if (!state.deletedVertices.empty()) {
     std::size_t loose = 0;
-    for (VanonetVertex* h : state.deletedVertices)
-      loose += static_cast<std::size_t>(h->inDegree() + h->outDegree());
+    for (const rewriteState::deletedVertex& d : state.deletedVertices)
+      loose += static_cast<std::size_t>(d.vertex->inDegree() + d.vertex->outDegree());
     state.loose.reserve(loose);
   }
   // The removals are recorded when this rewrite runs while a listener of
@@ -675,22 +677,23 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
 
 void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
                               std::exception_ptr& listenerError) {
-  // Deletion of the edges, then of the vertices, outside the interface:
-  // the plan found each of them in the graph.
-  for (VanonetEdge* e : state.deletedEdges) removeEdge(e);
+  // Deletion of the edges, then of the vertices, outside the interface,
+  // through the list entries the plan found.
+  for (const rewriteState::deletedEdge& d : state.deletedEdges)
+    unlinkEdge(d.edge, d.node);
   // The edges still at a deleted vertex: those of a referenceable vertex
   // outside the occurrence. They are removed once every vertex is gone.
-  for (VanonetVertex* h : state.deletedVertices) {
+  for (const rewriteState::deletedVertex& d : state.deletedVertices) {
+    VanonetVertex* h = d.vertex;
     for (lxListNode<VanonetEdge*>* e = headOf(h->outEdges()); e; e = e->next)
       state.loose.push_back(*e->element);
     for (lxListNode<VanonetEdge*>* e = headOf(h->inEdges()); e; e = e->next)
       state.loose.push_back(*e->element);
-    deleteVertex(h);
+    unlinkVertex(h, d.node);
   }
   // No edge may be left joined to a vertex that is gone. An edge listed
   // twice (a loop, or one between two deleted vertices) goes once.
-  for (VanonetEdge* e : state.loose)
-    if (containsEdge(e)) removeEdge(e);
+  for (VanonetEdge* e : state.loose) removeEdge(e);
 
   // The intermediate step. The sender goes on with its work whatever the
   // listener does: what it throws waits until the rewrite is complete, and
