@@ -57,7 +57,13 @@ Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
   requireWholeClauses(true);
 }
 
-Vanonet::~Vanonet() { clear(); }
+Vanonet::~Vanonet() {
+  clear();
+  while (rewriteState* state = m_spareStates) {
+    m_spareStates = state->nextSpare;
+    delete state;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Index of the list entries
