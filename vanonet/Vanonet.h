@@ -110,8 +110,14 @@ struct rewriteState {
   // its target's host vertex when the interface keeps that end, else null
   // (the end is made).
   std::vector<VanonetVertex*> edgeEnds;
-  // The labels that kept elements take, in the order of the images.
+  // The labels that kept elements take, in the order of the images: the
+  // first labelCount entries. A kept element takes its label by exchange,
+  // so the entries hold texts of former labels for the next rewrites to
+  // write over; a text of the same length needs no memory then.
   std::vector<textString> labels;
+  std::size_t labelCount = 0;
+  // The most entries kept from one rewrite to the next.
+  static constexpr std::size_t keptLabels = 64;
   // The attributes that the right-hand vertices, then the right-hand edges,
   // pass on, one after the other (a null entry has been passed on). A made
   // element takes its values when it is made.

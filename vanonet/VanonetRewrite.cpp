@@ -333,7 +333,9 @@ void rewriteState::clear() noexcept {
   deletedVertices.clear();
   images.clear();
   edgeEnds.clear();
-  if (!labels.empty()) labels.clear();
+  // A few texts are kept for the next rewrites.
+  labelCount = 0;
+  if (labels.size() > keptLabels) labels.clear();
   if (!values.empty()) {
     for (lxAttribute* value : values) delete value;
     values.clear();
@@ -547,7 +549,13 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
                       const textString& label, std::size_t first) {
     image.relabel =
         !isWildcard(label) && (told || !(kept->label() == label));
-    if (image.relabel) state.labels.push_back(label);
+    if (image.relabel) {
+      if (state.labelCount < state.labels.size())
+        state.labels[state.labelCount] = label;
+      else
+        state.labels.push_back(label);
+      ++state.labelCount;
+    }
     if (told) {
       // Looked up when the values are passed on, after the listener.
       appended += image.valuesEnd - first;
@@ -730,7 +738,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   auto passOn = [&](const rewriteState::rightImage& image, lxElement* target) {
     const bool kept = target != nullptr;
     if (image.relabel) {
-      if (kept) target->setLabel(std::move(state.labels[label]));
+      if (kept) target->exchangeLabel(state.labels[label]);
       ++label;
     }
     for (std::size_t i = first; i < image.valuesEnd; ++i) {
