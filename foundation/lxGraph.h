@@ -101,6 +101,9 @@ class lxElement {
   void setLabel(const textString& label) { m_label = label; }
   // Takes the text over; needs no memory.
   void setLabel(textString&& label) noexcept { m_label = std::move(label); }
+  // Takes the label's text and gives the caller the former label in its
+  // place; needs no memory.
+  void exchangeLabel(textString& label) noexcept { m_label.swap(label); }
   textString getType() const { return m_typeName; }
 
   // The attribute list itself, for iteration with its cursor.

@@ -57,8 +57,19 @@ textString::textString(textString&& other) noexcept
 textString::~textString() { delete[] m_text; }
 
 textString& textString::operator=(const textString& other) {
-  if (this != &other) *this = copyOf(other.m_text, other.m_length);
+  if (this == &other) return *this;
+  // A text of the same length is written over the characters this string
+  // holds.
+  if (m_length == other.m_length && m_length > 0)
+    std::memcpy(m_text, other.m_text, static_cast<std::size_t>(m_length));
+  else
+    *this = copyOf(other.m_text, other.m_length);
   return *this;
+}
+
+void textString::swap(textString& other) noexcept {
+  std::swap(m_text, other.m_text);
+  std::swap(m_length, other.m_length);
 }
 
 textString& textString::operator=(textString&& other) noexcept {

@@ -30,8 +30,11 @@ public:
   ~textString();
 
   // Replaces the text by a copy of the other's; self-assignment keeps it.
+  // Needs no memory when both texts have the same length.
   textString& operator=(const textString& other);
   textString& operator=(textString&& other) noexcept;
+  // Exchanges the texts of the two strings; needs no memory.
+  void swap(textString& other) noexcept;
 
   // 1 when the texts are equal character for character (two empty strings
   // are equal, an empty and a non-empty string are not), else 0.

@@ -57,7 +57,13 @@ Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
   requireWholeClauses(true);
 }
 
-Vanonet::~Vanonet() { clear(); }
+Vanonet::~Vanonet() {
+  clear();
+  while (rewriteState* state = m_spareStates) {
+    m_spareStates = state->nextSpare;
+    delete state;
+  }
+}
 
 // ---------------------------------------------------------------------------
 // Index of the list entries
@@ -192,6 +198,23 @@ int Vanonet::deleteVertex(VanonetVertex* v) {
   VertexNode* node = vertexNode(v);
   if (node == nullptr) return 0;
   if (m_telling > 0) noteRemoval(v);
+  m_vertexIndex.erase(v);
+  dropVertex(v, node);
+  return 1;
+}
+
+void Vanonet::unlinkVertex(VanonetVertex* v, VertexNode* node) {
+  // The removal is recorded before anything changes; otherwise the erasure
+  // from the index tells whether v is still here.
+  if (m_telling > 0) {
+    if (!m_vertexIndex.contains(v)) return;
+    noteRemoval(v);
+  }
+  if (!m_vertexIndex.erase(v)) return;
+  dropVertex(v, node);
+}
+
+void Vanonet::dropVertex(VanonetVertex* v, VertexNode* node) noexcept {
   const std::int32_t entry = orderIndexOf(v);
   if (entry >= 0) {
     m_vertexOrder[static_cast<std::size_t>(entry)] = orderEntry{nullptr, nullptr};
@@ -199,10 +222,8 @@ int Vanonet::deleteVertex(VanonetVertex* v) {
   } else {
     m_orderStale = true;
   }
-  m_vertexIndex.erase(v);
   removeNode(m_vertices, node);
   delete v;
-  return 1;
 }
 
 VanonetEdge* Vanonet::addEdge(VanonetVertex* s, VanonetVertex* t) {
@@ -243,15 +264,31 @@ void Vanonet::linkEdge(EdgeNode* node, EdgeNode* outNode, EdgeNode* inNode) noex
 int Vanonet::removeEdge(VanonetEdge* e) {
   EdgeNode* node = edgeNode(e);
   if (node == nullptr) return 0;
+  // The index of the vertices, which tells which ends are still here, is
+  // made before anything changes.
+  indexVertices();
   if (m_telling > 0) noteRemoval(e);
+  m_edgeIndex.erase(e);
+  dropEdge(e, node);
+  return 1;
+}
+
+void Vanonet::unlinkEdge(VanonetEdge* e, EdgeNode* node) {
+  if (m_telling > 0) {
+    if (!m_edgeIndex.contains(e)) return;
+    noteRemoval(e);
+  }
+  if (!m_edgeIndex.erase(e)) return;
+  dropEdge(e, node);
+}
+
+void Vanonet::dropEdge(VanonetEdge* e, EdgeNode* node) noexcept {
   // An end that is no longer a vertex of this graph (deleted before its
   // edges) is not followed.
-  if (containsVertex(e->source())) e->source()->removeOutEdge(e);
-  if (containsVertex(e->target())) e->target()->removeInEdge(e);
-  m_edgeIndex.erase(e);
+  if (m_vertexIndex.contains(e->source())) e->source()->removeOutEdge(e);
+  if (m_vertexIndex.contains(e->target())) e->target()->removeInEdge(e);
   removeNode(m_edges, node);
   delete e;
-  return 1;
 }
 
 void Vanonet::noteRemoval(const void* element) {

@@ -53,6 +53,26 @@ struct rewriteState {
   using EdgeNode = lxListNode<VanonetEdge*>;
   using AttributeNode = lxListNode<lxAttribute*>;
 
+  // An element to delete, with its entry of the graph's vertex or edge
+  // list, found when the plan was made.
+  struct deletedVertex {
+    VanonetVertex* vertex;
+    VertexNode* node;
+  };
+  struct deletedEdge {
+    VanonetEdge* edge;
+    EdgeNode* node;
+  };
+  // What a right-hand vertex or edge becomes: the host vertex or edge that
+  // stands for it when the interface keeps it, else null (it is made); where
+  // its values end among the values; and whether it is kept and takes a
+  // label (the next of the labels). The host element is held as the address
+  // the graph records removals by, since it may be gone when it is read.
+  struct rightImage {
+    void* kept;
+    std::size_t valuesEnd;
+    bool relabel;
+  };
   // A vertex made for a right-hand vertex, with the entry of the vertex
   // list that will hold it; null once the graph has taken it over.
   struct madeVertex {
@@ -80,27 +100,31 @@ struct rewriteState {
 
   // The images of the left-hand edges and vertices outside the interface,
   // in the left-hand lists' order.
-  std::vector<VanonetEdge*> deletedEdges;
-  std::vector<VanonetVertex*> deletedVertices;
-  // For each right-hand vertex and edge, in list order: the host element
-  // that stands for it when the interface keeps it, else null (it is made).
-  std::vector<VanonetVertex*> vertexImages;
-  std::vector<VanonetEdge*> edgeImages;
-  // For each right-hand edge, its source's and its target's host vertex
-  // when the interface keeps that end, else null (the end is made).
+  std::vector<deletedEdge> deletedEdges;
+  std::vector<deletedVertex> deletedVertices;
+  // One entry for each right-hand vertex, then each right-hand edge, in
+  // list order; the first rightVertices are the vertices'.
+  std::vector<rightImage> images;
+  std::size_t rightVertices = 0;
+  // For each right-hand edge that is made, in list order: its source's and
+  // its target's host vertex when the interface keeps that end, else null
+  // (the end is made).
   std::vector<VanonetVertex*> edgeEnds;
-  // For each right-hand vertex, then each right-hand edge: whether it is
-  // kept and takes a label; and those labels, in that order.
-  std::vector<unsigned char> relabels;
+  // The labels that kept elements take, in the order of the images: the
+  // first labelCount entries. A kept element takes its label by exchange,
+  // so the entries hold texts of former labels for the next rewrites to
+  // write over; a text of the same length needs no memory then.
   std::vector<textString> labels;
+  std::size_t labelCount = 0;
+  // The most entries kept from one rewrite to the next.
+  static constexpr std::size_t keptLabels = 64;
   // The attributes that the right-hand vertices, then the right-hand edges,
-  // pass on, one after the other (a null entry has been passed on), and
-  // for each of those elements, in that order, where its values end. A made
+  // pass on, one after the other (a null entry has been passed on). A made
   // element takes its values when it is made.
   std::vector<lxAttribute*> values;
-  std::vector<std::size_t> valuesEnd;
-  // For each value of a kept element, in that order: the attribute of the
-  // element that had the value's name when the plan was made, or null.
+  // For each value of a kept element, in that order, when no listener
+  // hears of the intermediate step: the attribute of the element that had
+  // the value's name when the plan was made, or null.
   std::vector<lxAttribute*> takers;
   // List entries for the values that kept elements append.
   std::vector<AttributeNode*> attributeNodes;
@@ -112,8 +136,6 @@ struct rewriteState {
   // The vertex made for each new right-hand vertex, found by the
   // right-hand vertex itself, as the reference table names it.
   VanonetIndex<VanonetVertex*> madeFor;
-  // The vertices whose "__ID__" marks go when the rewrite ends.
-  std::vector<VanonetVertex*> marked;
   // The neighbour list: one record per entry of the rule's reference table.
   lxList<neighbourRecord> neighbours;
   // The edges still at the vertices being deleted (room made in advance).
@@ -123,7 +145,7 @@ struct rewriteState {
   // names were all in the graph then.
   std::uint64_t since = 0;
   // The next spare state of the graph.
-  std::unique_ptr<rewriteState> nextSpare;
+  rewriteState* nextSpare = nullptr;
 };
 
 // The vertex list of a graph: a list that remembers when its own operations
@@ -304,10 +326,10 @@ class Vanonet : public exprParser, public lxGraph {
   neighbourRecord* findNeighbourRecord(rewriteState& state,
                                        const VanonetVertex* leftVertex);
 
-  // A rewrite's state: the latest spare one, or a new one.
-  std::unique_ptr<rewriteState> takeState();
+  // A rewrite's state: the latest spare one, or a new one (std::bad_alloc).
+  rewriteState* takeState();
   // Empties the state and keeps it for the next rewrite.
-  void giveBack(std::unique_ptr<rewriteState> state) noexcept;
+  void giveBack(rewriteState* state) noexcept;
 
   // Tells the listener of an event of a rule application. A listener may
   // change the graph meanwhile, even apply rules to it: every element
@@ -359,6 +381,21 @@ class Vanonet : public exprParser, public lxGraph {
   // to its ends' incidence lists, with the three list entries made in
   // advance; needs no memory, cannot fail.
   void linkEdge(EdgeNode* node, EdgeNode* outNode, EdgeNode* inNode) noexcept;
+  // deleteVertex and removeEdge with the element's list entry found
+  // before: it is not looked up again. The entry must still be the
+  // element's (entries stay with their elements as others are added and
+  // removed; a sort moves the vertices between them), and the indexes of
+  // both lists must be up to date. An element that is no longer here (one
+  // named twice) is left alone. Recording the removal while a listener is
+  // told may throw std::bad_alloc before anything changes.
+  void unlinkVertex(VanonetVertex* v, VertexNode* node);
+  void unlinkEdge(VanonetEdge* e, EdgeNode* node);
+  // What is left of a removal once the element has left the index and its
+  // removal is recorded: the record of the order, the incidence lists (the
+  // index of the vertices being up to date), the list entry, the element
+  // itself.
+  void dropVertex(VanonetVertex* v, VertexNode* node) noexcept;
+  void dropEdge(VanonetEdge* e, EdgeNode* node) noexcept;
   // Makes room for the given numbers of vertices and edges in the indexes
   // and the record of the vertex order, so that adding them needs no
   // memory there; throws std::bad_alloc.
@@ -415,8 +452,8 @@ class Vanonet : public exprParser, public lxGraph {
   // stack linked through rewriteState::nextSpare; made at the first
   // rewrite: most graphs, those of rules and of conditions' templates, are
   // never rewritten). A rewrite in progress holds its own state, which is
-  // not here.
-  std::unique_ptr<rewriteState> m_spareStates;
+  // not here. The graph deletes them when it goes.
+  rewriteState* m_spareStates = nullptr;
   // The rule applications with a listener in progress, the events being
   // told, and the record of the removals made meanwhile (see tell): the
   // count of them, the count when the graph was last cleared while telling

@@ -81,6 +81,19 @@ class VanonetIndex {
     m_size = 0;
   }
 
+  // Removes every entry but keeps the table for the next ones, unless it
+  // is much larger than the entries it held: emptying it then costs about
+  // what filling it did.
+  void removeAll() {
+    if (m_size == 0) return;
+    if (m_capacity > 16 * m_size) {
+      clear();
+      return;
+    }
+    for (std::size_t k = 0; k < m_capacity; ++k) m_slots[k].key = nullptr;
+    m_size = 0;
+  }
+
   // Makes room for count entries without growing again; throws
   // std::bad_alloc, with nothing changed, when memory cannot be had.
   void reserve(std::size_t count) {

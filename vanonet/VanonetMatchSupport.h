@@ -22,6 +22,11 @@ inline const textString& wildcard() {
   return star;
 }
 
+// Whether the label is the wildcard label, without a call.
+inline bool isWildcard(const textString& label) {
+  return label.length() == 1 && label.text()[0] == '*';
+}
+
 // The class name a rule of this graph class answers isType with.
 inline const textString& ruleClassName() {
   static const textString name("VanonetRule");

@@ -44,6 +44,7 @@
 #include "lxMorphism.h"
 #include "lxRule.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <exception>
 #include <memory>
@@ -330,14 +331,15 @@ int Vanonet::applyAtMatch(lxRule* rule, lxMorphism* match,
 void rewriteState::clear() noexcept {
   deletedEdges.clear();
   deletedVertices.clear();
-  vertexImages.clear();
-  edgeImages.clear();
+  images.clear();
   edgeEnds.clear();
-  relabels.clear();
-  if (!labels.empty()) labels.clear();
-  for (lxAttribute* value : values) delete value;
-  values.clear();
-  valuesEnd.clear();
+  // A few texts are kept for the next rewrites.
+  labelCount = 0;
+  if (labels.size() > keptLabels) labels.clear();
+  if (!values.empty()) {
+    for (lxAttribute* value : values) delete value;
+    values.clear();
+  }
   takers.clear();
   if (!attributeNodes.empty()) {
     for (AttributeNode* node : attributeNodes) lxList<lxAttribute*>::discardNode(node);
@@ -362,38 +364,35 @@ void rewriteState::clear() noexcept {
     }
     madeVertices.clear();
   }
-  if (madeFor.size() > 0) madeFor.clear();
-  marked.clear();
+  madeFor.removeAll();
   if (!neighbours.isEmpty()) neighbours.clear();
   loose.clear();
-  since = 0;
 }
 
-std::unique_ptr<rewriteState> Vanonet::takeState() {
-  if (!m_spareStates) return std::make_unique<rewriteState>();
-  std::unique_ptr<rewriteState> state = std::move(m_spareStates);
-  m_spareStates = std::move(state->nextSpare);
+rewriteState* Vanonet::takeState() {
+  rewriteState* state = m_spareStates;
+  if (state == nullptr) return new rewriteState();
+  m_spareStates = state->nextSpare;
   return state;
 }
 
-void Vanonet::giveBack(std::unique_ptr<rewriteState> state) noexcept {
+void Vanonet::giveBack(rewriteState* state) noexcept {
   state->clear();
-  state->nextSpare = std::move(m_spareStates);
-  m_spareStates = std::move(state);
+  state->nextSpare = m_spareStates;
+  m_spareStates = state;
 }
 
 int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
                      eventListener* listener) {
   std::exception_ptr listenerError;
   {
-    std::unique_ptr<rewriteState> state = takeState();
-    rewriteState& working = *state;
-    atExit release([&] { giveBack(std::move(state)); });
+    rewriteState* state = takeState();
+    atExit release([&] { giveBack(state); });
     // Everything that can fail is worked out, and everything the changes
     // need is made, on the graph as it is: a rewrite that fails, or that
     // runs out of memory, changes nothing.
-    if (!planRewrite(rule, match, working, listener != nullptr)) return 0;
-    carryOutRewrite(working, listener, listenerError);
+    if (!planRewrite(rule, match, *state, listener != nullptr)) return 0;
+    carryOutRewrite(*state, listener, listenerError);
   }
   if (listenerError) std::rethrow_exception(listenerError);
   return 1;
@@ -405,20 +404,22 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
 
-  // The images to delete, each an element of this graph (its list entry is
-  // looked up now, so that the deletion needs no memory).
+  // The images to delete, each an element of this graph, with its list
+  // entry: the deletions look nothing up and need no memory.
   for (lxListNode<VanonetEdge*>* n = headOf(left->m_edges); n; n = n->next) {
     if (interface->findEdge(ref(*n->element))) continue;
     VanonetEdge* e = imageOfLeftEdge(match, *n->element);
-    if (e == nullptr || edgeNode(e) == nullptr) return 0;
-    state.deletedEdges.push_back(e);
+    EdgeNode* node = e != nullptr ? edgeNode(e) : nullptr;
+    if (node == nullptr) return 0;
+    state.deletedEdges.push_back(rewriteState::deletedEdge{e, node});
   }
   for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n;
        n = n->next) {
     if (interface->findVertex(ref(*n->element))) continue;
     VanonetVertex* h = imageOfLeftVertex(match, *n->element);
-    if (h == nullptr || vertexNode(h) == nullptr) return 0;
-    state.deletedVertices.push_back(h);
+    VertexNode* node = h != nullptr ? vertexNode(h) : nullptr;
+    if (node == nullptr) return 0;
+    state.deletedVertices.push_back(rewriteState::deletedVertex{h, node});
   }
   // The removals look up both indexes, which are made now if need be.
   if (!state.deletedEdges.empty() || !state.deletedVertices.empty()) {
@@ -429,6 +430,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // The host elements that stand for the kept right-hand elements, and the
   // ends of the new edges: a kept end's image, or a vertex made for a
   // right-hand vertex.
+  std::size_t newVertices = 0;
   for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
        n = n->next) {
     VanonetVertex* w = *n->element;
@@ -436,9 +438,12 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     if (interface->findVertex(ref(w))) {
       h = imageOfRightVertex(interface, match, w);
       if (h == nullptr) return 0;
+    } else {
+      ++newVertices;
     }
-    state.vertexImages.push_back(h);
+    state.images.push_back(rewriteState::rightImage{h, 0, false});
   }
+  state.rightVertices = state.images.size();
   // A new edge's end w: end is set to the image when the interface keeps
   // w, and left null when w is made; false when neither can be.
   auto endOf = [&](VanonetVertex* w, VanonetVertex*& end) {
@@ -449,20 +454,22 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     }
     return right->containsVertex(w) != 0;
   };
+  std::size_t newEdges = 0;
   for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n; n = n->next) {
     VanonetEdge* r = *n->element;
     VanonetEdge* e = nullptr;
-    VanonetVertex* s = nullptr;
-    VanonetVertex* t = nullptr;
     if (interface->findEdge(ref(r))) {
       e = imageOfRightEdge(interface, match, r);
       if (e == nullptr) return 0;
-    } else if (!endOf(r->source(), s) || !endOf(r->target(), t)) {
-      return 0;
+    } else {
+      VanonetVertex* s = nullptr;
+      VanonetVertex* t = nullptr;
+      if (!endOf(r->source(), s) || !endOf(r->target(), t)) return 0;
+      state.edgeEnds.push_back(s);
+      state.edgeEnds.push_back(t);
+      ++newEdges;
     }
-    state.edgeImages.push_back(e);
-    state.edgeEnds.push_back(s);
-    state.edgeEnds.push_back(t);
+    state.images.push_back(rewriteState::rightImage{e, 0, false});
   }
 
   // Every referrer must be a right-hand vertex that is made: only a made
@@ -484,12 +491,15 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // always been evaluated, and with them the library functions they call.
   exprVariables* context = rule->getVariableContext();
   lxCompiledExpressions* compiled = rule->compiledExpressions();
+  std::size_t k = 0;
   auto evaluate = [&](auto* head) {
-    for (auto* n = head; n; n = n->next) {
-      if (!lxEvaluateAttributeValues(*n->element, context, compiled,
+    for (auto* n = head; n; n = n->next, ++k) {
+      // An element without attributes has nothing to evaluate.
+      if (!(*n->element)->attributes().isEmpty() &&
+          !lxEvaluateAttributeValues(*n->element, context, compiled,
                                      state.values))
         return false;
-      state.valuesEnd.push_back(state.values.size());
+      state.images[k].valuesEnd = state.values.size();
     }
     return true;
   };
@@ -502,11 +512,6 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // for every value of a kept element.
   const bool told = listened && state.neighbours.isEmpty();
   state.since = m_removals;
-  const std::size_t rightVertices = state.vertexImages.size();
-  std::size_t newVertices = 0;
-  for (VanonetVertex* h : state.vertexImages) newVertices += h == nullptr;
-  std::size_t newEdges = 0;
-  for (VanonetEdge* e : state.edgeImages) newEdges += e == nullptr;
   for (lxListNode<lxReferenceEntry>* n = headOf(references); n; n = n->next) {
     neighbourRecord* record =
         findNeighbourRecord(state, element<VanonetVertex>(n->element->key));
@@ -520,11 +525,10 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     state.madeVertices.reserve(newVertices);
     state.madeEdges.reserve(newEdges);
   }
-  state.marked.reserve(rightVertices);
   if (!state.deletedVertices.empty()) {
     std::size_t loose = 0;
-    for (VanonetVertex* h : state.deletedVertices)
-      loose += static_cast<std::size_t>(h->inDegree() + h->outDegree());
+    for (const rewriteState::deletedVertex& d : state.deletedVertices)
+      loose += static_cast<std::size_t>(d.vertex->inDegree() + d.vertex->outDegree());
     state.loose.reserve(loose);
   }
   // The removals are recorded when this rewrite runs while a listener of
@@ -535,28 +539,38 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
                                   state.deletedEdges.size() +
                                   state.deletedVertices.size());
 
-  // For each right-hand element whether it is kept and takes a label (one
-  // it has already needs no copy, unless the listener may change it), the
-  // labels, and for each value of a kept element the attribute of that
-  // element that takes it (entries are made for the values it appends).
+  // For each kept right-hand element whether it takes a label (one it has
+  // already needs no copy, unless the listener may change it), the labels,
+  // and for each of its values the attribute of the element that takes it
+  // (entries are made for the values it appends). Its values begin at
+  // first.
   std::size_t appended = 0;
-  auto planKept = [&](lxElement* kept, const textString& label, std::size_t k) {
-    const bool relabel =
-        !(label == wildcard()) && (told || !(kept->label() == label));
-    state.relabels.push_back(relabel ? 1 : 0);
-    if (relabel) state.labels.push_back(label);
-    const std::size_t end = state.valuesEnd[k];
-    for (std::size_t i = k == 0 ? 0 : state.valuesEnd[k - 1]; i < end; ++i) {
+  auto planKept = [&](rewriteState::rightImage& image, lxElement* kept,
+                      const textString& label, std::size_t first) {
+    image.relabel =
+        !isWildcard(label) && (told || !(kept->label() == label));
+    if (image.relabel) {
+      if (state.labelCount < state.labels.size())
+        state.labels[state.labelCount] = label;
+      else
+        state.labels.push_back(label);
+      ++state.labelCount;
+    }
+    if (told) {
+      // Looked up when the values are passed on, after the listener.
+      appended += image.valuesEnd - first;
+      return;
+    }
+    for (std::size_t i = first; i < image.valuesEnd; ++i) {
       lxAttribute* taker = kept->findAttribute(state.values[i]->name());
       state.takers.push_back(taker);
-      if (taker == nullptr || told) ++appended;
+      if (taker == nullptr) ++appended;
     }
   };
   // A made element takes its values at once: a value whose name it has
   // already merges into that attribute, the others are appended.
-  auto give = [&](lxElement* made, std::size_t k) {
-    const std::size_t end = state.valuesEnd[k];
-    for (std::size_t i = k == 0 ? 0 : state.valuesEnd[k - 1]; i < end; ++i) {
+  auto give = [&](lxElement* made, std::size_t first, std::size_t end) {
+    for (std::size_t i = first; i < end; ++i) {
       lxAttribute* value = state.values[i];
       lxAttribute* mine = made->findAttribute(value->name());
       if (mine != nullptr) {
@@ -578,56 +592,55 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     return made.edge;
   };
 
-  // Right-hand vertices. The "__ID__" mark of a made vertex holds the
-  // identity of its right-hand vertex: the position in the right-hand
-  // vertex list, counted from 1. The made vertices are found again through
-  // madeFor, by the right-hand vertex itself, as the reference table names
-  // it.
-  std::size_t k = 0;
+  // Right-hand vertices. The made ones are found again through madeFor,
+  // by the right-hand vertex itself, as the reference table names it.
+  // "__ID__" is the name of the temporary numbers of vertices: a vertex
+  // comes out of a rewrite without an attribute of that name, whatever the
+  // rule gives it (a kept one loses it when the graph changes).
+  std::size_t first = 0;
+  k = 0;
   for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
        n = n->next, ++k) {
     VanonetVertex* w = *n->element;
-    if (VanonetVertex* h = state.vertexImages[k]) {
-      planKept(h, w->label(), k);
-      state.marked.push_back(h);
+    rewriteState::rightImage& image = state.images[k];
+    if (image.kept != nullptr) {
+      planKept(image, static_cast<VanonetVertex*>(image.kept), w->label(), first);
+      first = image.valuesEnd;
       continue;
     }
-    state.relabels.push_back(0);
     state.madeVertices.push_back(rewriteState::madeVertex{nullptr, nullptr});
     rewriteState::madeVertex& made = state.madeVertices.back();
     made.vertex = new VanonetVertex();
     made.node = had(lxList<VanonetVertex*>::detachedNode(made.vertex));
     VanonetVertex* v = made.vertex;
     v->setLabel(w->label());
-    give(v, k);
-    if (v->findAttribute(markName()) == nullptr) {
-      auto mark = std::make_unique<lxIntegerAttribute>(
-          markName(), static_cast<std::int32_t>(k + 1));
-      if (!v->attributes().append(mark.get())) throw std::bad_alloc();
-      mark.release();
-    }
-    state.marked.push_back(v);
+    give(v, first, image.valuesEnd);
+    first = image.valuesEnd;
+    v->removeAttribute(markName());
     if (!state.madeFor.insert(w, v)) return 0;
   }
 
   // Right-hand edges, made between the host vertices that stand for their
   // ends.
-  std::size_t j = 0;
+  std::size_t end = 0;
   for (lxListNode<VanonetEdge*>* n = headOf(right->m_edges); n;
-       n = n->next, ++j, ++k) {
+       n = n->next, ++k) {
     VanonetEdge* r = *n->element;
-    if (VanonetEdge* e = state.edgeImages[j]) {
-      planKept(e, r->label(), k);
+    rewriteState::rightImage& image = state.images[k];
+    if (image.kept != nullptr) {
+      planKept(image, static_cast<VanonetEdge*>(image.kept), r->label(), first);
+      first = image.valuesEnd;
       continue;
     }
-    state.relabels.push_back(0);
     auto standsFor = [&](VanonetVertex* w, VanonetVertex* kept) {
       return kept != nullptr ? kept : *state.madeFor.find(w);
     };
-    VanonetEdge* e = makeEdge(standsFor(r->source(), state.edgeEnds[2 * j]),
-                              standsFor(r->target(), state.edgeEnds[2 * j + 1]));
+    VanonetEdge* e = makeEdge(standsFor(r->source(), state.edgeEnds[end]),
+                              standsFor(r->target(), state.edgeEnds[end + 1]));
+    end += 2;
     e->setLabel(r->label());
-    give(e, k);
+    give(e, first, image.valuesEnd);
+    first = image.valuesEnd;
   }
 
   // The edges of the references: for each entry of the reference table and
@@ -646,16 +659,21 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     }
   }
 
-  state.attributeNodes.reserve(appended);
-  for (; appended > 0; --appended)
-    state.attributeNodes.push_back(
-        had(lxList<lxAttribute*>::detachedNode(nullptr)));
+  if (appended > 0) {
+    state.attributeNodes.reserve(appended);
+    for (; appended > 0; --appended)
+      state.attributeNodes.push_back(
+          had(lxList<lxAttribute*>::detachedNode(nullptr)));
+  }
 
   // Room in the out-edge indexes of the vertices that gain out-edges, each
   // told how many; a vertex that cannot come to an index with all the new
   // edges is passed over without counting.
-  if (!state.madeEdges.empty()) {
-    const auto more = static_cast<std::int32_t>(newEdges);
+  const auto more = static_cast<std::int32_t>(newEdges);
+  auto gainsIndex = [&](const rewriteState::madeEdge& made) {
+    return made.edge->source()->wouldIndexOutEdges(more);
+  };
+  if (std::any_of(state.madeEdges.begin(), state.madeEdges.end(), gainsIndex)) {
     VanonetIndex<std::int32_t> gains;
     std::vector<VanonetVertex*> gainers;
     for (const rewriteState::madeEdge& made : state.madeEdges) {
@@ -675,22 +693,23 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
 
 void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
                               std::exception_ptr& listenerError) {
-  // Deletion of the edges, then of the vertices, outside the interface:
-  // the plan found each of them in the graph.
-  for (VanonetEdge* e : state.deletedEdges) removeEdge(e);
+  // Deletion of the edges, then of the vertices, outside the interface,
+  // through the list entries the plan found.
+  for (const rewriteState::deletedEdge& d : state.deletedEdges)
+    unlinkEdge(d.edge, d.node);
   // The edges still at a deleted vertex: those of a referenceable vertex
   // outside the occurrence. They are removed once every vertex is gone.
-  for (VanonetVertex* h : state.deletedVertices) {
+  for (const rewriteState::deletedVertex& d : state.deletedVertices) {
+    VanonetVertex* h = d.vertex;
     for (lxListNode<VanonetEdge*>* e = headOf(h->outEdges()); e; e = e->next)
       state.loose.push_back(*e->element);
     for (lxListNode<VanonetEdge*>* e = headOf(h->inEdges()); e; e = e->next)
       state.loose.push_back(*e->element);
-    deleteVertex(h);
+    unlinkVertex(h, d.node);
   }
   // No edge may be left joined to a vertex that is gone. An edge listed
   // twice (a loop, or one between two deleted vertices) goes once.
-  for (VanonetEdge* e : state.loose)
-    if (containsEdge(e)) removeEdge(e);
+  for (VanonetEdge* e : state.loose) removeEdge(e);
 
   // The intermediate step. The sender goes on with its work whatever the
   // listener does: what it throws waits until the rewrite is complete, and
@@ -708,27 +727,28 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
     return removals && removedSince(kept, state.since);
   };
 
-  // The planned label and values of the kept right-hand element k
-  // (vertices first, then edges, each in list order), passed on to the host
-  // element that stands for it, unless that has gone: an attribute of the
-  // value's name takes the value, and the others are appended through the
-  // entries made for them.
+  // The planned label and values of a kept right-hand element (vertices
+  // first, then edges, each in list order; its values begin at first),
+  // passed on to the host element that stands for it, the target, which is
+  // null when that has gone: an attribute of the value's name takes the
+  // value, and the others are appended through the entries made for them.
   std::size_t label = 0;
   std::size_t taker = 0;
-  auto passOn = [&](lxElement* target, bool kept, std::size_t k) {
-    if (state.relabels[k]) {
-      if (kept) target->setLabel(std::move(state.labels[label]));
+  std::size_t first = 0;
+  auto passOn = [&](const rewriteState::rightImage& image, lxElement* target) {
+    const bool kept = target != nullptr;
+    if (image.relabel) {
+      if (kept) target->exchangeLabel(state.labels[label]);
       ++label;
     }
-    const std::size_t end = state.valuesEnd[k];
-    for (std::size_t i = k == 0 ? 0 : state.valuesEnd[k - 1]; i < end; ++i, ++taker) {
+    for (std::size_t i = first; i < image.valuesEnd; ++i) {
+      // Found when the plan was made, unless the listener may have changed
+      // the element; looked up again when an earlier value of this rewrite
+      // may have added it.
+      lxAttribute* mine = told ? nullptr : state.takers[taker++];
       if (!kept) continue;  // the value goes with the state
       lxAttribute* value = state.values[i];
       state.values[i] = nullptr;
-      // Found when the plan was made; looked up again when the listener
-      // may have changed the element, or when an earlier value of this
-      // rewrite may have added it.
-      lxAttribute* mine = told ? nullptr : state.takers[taker];
       if (mine == nullptr) mine = target->findAttribute(value->name());
       if (mine != nullptr) {
         lxMoveAttributeValue(mine, value);
@@ -742,22 +762,27 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
         delete value;  // not reached: the plan made an entry for each
       }
     }
+    first = image.valuesEnd;
   };
 
-  // Right-hand vertices: the kept ones take label and attributes, the
-  // others are added as made.
-  std::size_t k = 0;
+  // Right-hand vertices: the kept ones take label and attributes and lose
+  // any "__ID__", the others are added as made.
   std::size_t made = 0;
-  for (VanonetVertex* h : state.vertexImages) {
-    if (h == nullptr) {
+  const std::size_t rightVertices = state.rightVertices;
+  for (std::size_t k = 0; k < rightVertices; ++k) {
+    const rewriteState::rightImage& image = state.images[k];
+    if (image.kept == nullptr) {
       rewriteState::madeVertex& v = state.madeVertices[made++];
       linkVertex(v.node);
       v.vertex = nullptr;
       v.node = nullptr;
-    } else {
-      passOn(h, !gone(h), k);
+      first = image.valuesEnd;
+      continue;
     }
-    ++k;
+    VanonetVertex* h =
+        gone(image.kept) ? nullptr : static_cast<VanonetVertex*>(image.kept);
+    passOn(image, h);
+    if (h != nullptr) h->removeAttribute(markName());
   }
   // Right-hand edges, then the edges of the references: the kept ones take
   // label and attributes, the others are added as made, unless one of their
@@ -768,17 +793,17 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
     m = rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr};
   };
   made = 0;
-  for (VanonetEdge* e : state.edgeImages) {
-    if (e == nullptr)
+  for (std::size_t k = rightVertices; k < state.images.size(); ++k) {
+    const rewriteState::rightImage& image = state.images[k];
+    if (image.kept == nullptr) {
       add(state.madeEdges[made++]);
-    else
-      passOn(e, !gone(e), k);
-    ++k;
+      first = image.valuesEnd;
+    } else {
+      passOn(image, gone(image.kept) ? nullptr
+                                     : static_cast<VanonetEdge*>(image.kept));
+    }
   }
   while (made < state.madeEdges.size()) add(state.madeEdges[made++]);
-
-  for (VanonetVertex* v : state.marked)
-    if (!gone(v)) v->removeAttribute(markName());
 }
 
 int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match,

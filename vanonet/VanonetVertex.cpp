@@ -107,7 +107,17 @@ class VanonetVertex::OutEdgeIndex {
   VanonetIndex<EdgeNode*> m_after;
 };
 
-VanonetVertex::VanonetVertex() : lxVertex(textString("VanonetVertex")) {}
+namespace {
+
+// The class name every vertex copies, made once.
+const textString& vertexTypeName() {
+  static const textString name("VanonetVertex");
+  return name;
+}
+
+}  // namespace
+
+VanonetVertex::VanonetVertex() : lxVertex(vertexTypeName()) {}
 
 VanonetVertex::~VanonetVertex() = default;
 

@@ -67,6 +67,10 @@ TEST(lxElement, ConstructionLabelAndType) {
   EXPECT_EQ(v.attributes().count(), 0);
   v.setLabel("a");
   EXPECT_TRUE(v.getLabel() == textString("a"));
+  textString given("bc");
+  v.exchangeLabel(given);
+  EXPECT_TRUE(v.getLabel() == textString("bc"));
+  EXPECT_TRUE(given == textString("a"));
   EXPECT_EQ(v.reserved(), 0);
   lxEdge e("VanonetEdge");
   EXPECT_EQ(e.reserved(), 0);

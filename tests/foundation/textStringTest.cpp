@@ -124,6 +124,22 @@ TEST(TextString, ConcatenationAndAssignment) {
   textString target("old");
   target = std::move(moved);
   EXPECT_EQ(str(target), "Xbc");
+
+  // Assignment between texts of the same length and of other lengths.
+  target = abc;
+  EXPECT_EQ(str(target), "abc");
+  EXPECT_NE(target.text(), abc.text());
+  target = textString("de");
+  EXPECT_EQ(str(target), "de");
+  EXPECT_EQ(target.length(), 2);
+
+  textString other("uvwxyz");
+  target.swap(other);
+  EXPECT_EQ(str(target), "uvwxyz");
+  EXPECT_EQ(str(other), "de");
+  target.swap(empty);
+  EXPECT_EQ(target.text(), nullptr);
+  EXPECT_EQ(str(empty), "uvwxyz");
 }
 
 TEST(TextString, Substring) {

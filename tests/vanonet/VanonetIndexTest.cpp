@@ -50,4 +50,27 @@ TEST(VanonetIndex, AgreesWithAStandardMap) {
   EXPECT_EQ(index.find(key(1)), nullptr);
 }
 
+// Emptied, a table finds none of its former keys and takes new ones, be
+// it nearly full or nearly empty when emptied.
+TEST(VanonetIndex, RemoveAllEmptiesTheTable) {
+  auto key = [](unsigned k) {
+    return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(16 * (k + 1)));
+  };
+  VanonetIndex<int> index;
+  for (unsigned kept : {1000u, 1u}) {
+    for (unsigned k = 0; k < 1000; ++k) index.insert(key(k), static_cast<int>(k));
+    for (unsigned k = kept; k < 1000; ++k) index.erase(key(k));
+    ASSERT_EQ(index.size(), kept);
+    index.removeAll();
+    EXPECT_EQ(index.size(), 0u);
+    for (unsigned k = 0; k < 1000; ++k) EXPECT_EQ(index.find(key(k)), nullptr) << k;
+    EXPECT_TRUE(index.insert(key(5), 50));
+    ASSERT_NE(index.find(key(5)), nullptr);
+    EXPECT_EQ(*index.find(key(5)), 50);
+    index.removeAll();
+  }
+  index.removeAll();
+  EXPECT_EQ(index.size(), 0u);
+}
+
 }  // namespace

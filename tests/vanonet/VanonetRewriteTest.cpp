@@ -497,6 +497,39 @@ int applyBy(const std::string& way, Vanonet& g, VanonetRule& r, eventListener* l
   return g.applyRule(&r, way.back() - '0', listener);
 }
 
+// A kept vertex and a kept loop take the labels of three rules in turn,
+// labels of other lengths and of the same length, again and again, with and
+// without a listener; a label that the listener gives them at the
+// intermediate step gives way to the rule's. The rules keep their own
+// labels.
+TEST_F(VanonetRewrite, KeptElementsTakeTheirLabelsRewriteAfterRewrite) {
+  auto relabel = [&](const std::string& from, const std::string& to) {
+    return rule({from, "1->1:" + from, "v1-1 e1-1", to, "1->1:" + to});
+  };
+  auto longer = relabel("a", "bbb");
+  auto shorter = relabel("bbb", "c");
+  auto back = relabel("c", "a");
+  auto g = host("a", "1->1:a");
+  actingListener relabelling(2002, [&] {
+    (*g->vertices().first())->setLabel(textString("zz"));
+    (*g->edges().first())->setLabel(textString("zz"));
+  });
+  for (eventListener* listener : {static_cast<eventListener*>(nullptr),
+                                  static_cast<eventListener*>(&relabelling)}) {
+    for (int round = 0; round < 2; ++round) {
+      EXPECT_EQ(g->applyRule(longer.get(), 1, listener), 0);
+      EXPECT_EQ(canonical(*g), "bbb#1 | bbb#1->bbb#1:bbb");
+      EXPECT_EQ(g->applyRule(shorter.get(), 1, listener), 0);
+      EXPECT_EQ(canonical(*g), "c#1 | c#1->c#1:c");
+      EXPECT_EQ(g->applyRule(back.get(), 1, listener), 0);
+      EXPECT_EQ(canonical(*g), "a#1 | a#1->a#1:a");
+    }
+  }
+  EXPECT_EQ(canonical(*longer->rightGraph()), "bbb | bbb->bbb:bbb");
+  EXPECT_EQ(canonical(*shorter->rightGraph()), "c | c->c:c");
+  EXPECT_EQ(canonical(*back->rightGraph()), "a | a->a:a");
+}
+
 // A listener that applies a rule to the same graph when it hears of the
 // intermediate step: each rewrite has its own working state, so both rules
 // apply. When the inner rule takes away an element that the outer rewrite
