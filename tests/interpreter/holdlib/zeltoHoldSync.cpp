@@ -95,49 +95,24 @@ int openAt(int directory, const char* name, int flags, mode_t mode) {
 
 #define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
 
-ZELTO_EXPORT int openat(int directory, const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if (creates(flags)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  return openAt(directory, name, flags, mode);
+// The mode argument is there only when the call creates a file.
+static mode_t modeArgument(int flags, va_list arguments) {
+  return creates(flags) ? static_cast<mode_t>(va_arg(arguments, int)) : 0;
 }
 
-ZELTO_EXPORT int openat64(int directory, const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if (creates(flags)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
+#define ZELTO_OPEN_WRAPPER(function, parameters, directory)        \
+  ZELTO_EXPORT int function parameters {                           \
+    va_list arguments;                                             \
+    va_start(arguments, flags);                                    \
+    const mode_t mode = modeArgument(flags, arguments);            \
+    va_end(arguments);                                             \
+    return openAt(directory, name, flags, mode);                   \
   }
-  return openAt(directory, name, flags, mode);
-}
 
-ZELTO_EXPORT int open(const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if (creates(flags)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  return openAt(AT_FDCWD, name, flags, mode);
-}
-
-ZELTO_EXPORT int open64(const char* name, int flags, ...) {
-  mode_t mode = 0;
-  if (creates(flags)) {
-    va_list arguments;
-    va_start(arguments, flags);
-    mode = static_cast<mode_t>(va_arg(arguments, int));
-    va_end(arguments);
-  }
-  return openAt(AT_FDCWD, name, flags, mode);
-}
+ZELTO_OPEN_WRAPPER(openat, (int directory, const char* name, int flags, ...), directory)
+ZELTO_OPEN_WRAPPER(openat64, (int directory, const char* name, int flags, ...), directory)
+ZELTO_OPEN_WRAPPER(open, (const char* name, int flags, ...), AT_FDCWD)
+ZELTO_OPEN_WRAPPER(open64, (const char* name, int flags, ...), AT_FDCWD)
 
 ZELTO_EXPORT int fsync(int fd) {
   if (holdAt("sync")) {
