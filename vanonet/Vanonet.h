@@ -339,6 +339,12 @@ class Vanonet : public exprParser, public lxGraph {
   // without following a pointer that may have been freed, or even given
   // to a new element since.
   void tell(eventListener* listener, int code, void* p1, void* p2);
+  // Count the rule applications with a listener (none when listener is
+  // null) from their start to their end, however they end: while one runs,
+  // the graph records what a listener removes (see tell), and the record
+  // goes when the last of them ends.
+  void beginListened(eventListener* listener);
+  void endListened(eventListener* listener) noexcept;
   // Records the element as it leaves the graph while a listener is told;
   // throws std::bad_alloc, before anything changes, when the record cannot
   // grow (a rewrite makes the room it needs in advance).

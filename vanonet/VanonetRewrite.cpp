@@ -202,6 +202,17 @@ void Vanonet::tell(eventListener* listener, int code, void* p1, void* p2) {
   listener->notify(code, p1, p2, nullptr, nullptr);
 }
 
+void Vanonet::beginListened(eventListener* listener) {
+  if (listener != nullptr) ++m_listenedApplications;
+}
+
+void Vanonet::endListened(eventListener* listener) noexcept {
+  if (listener != nullptr && --m_listenedApplications == 0) {
+    m_removedWhileTelling.clear();
+    m_clearedAt = 0;
+  }
+}
+
 bool Vanonet::occurrenceLost(lxMorphism& match, std::uint64_t since) const {
   if (m_removals <= since) return false;
   for (lxListNode<lxPair>* n = headOf<lxPair>(match); n; n = n->next)
@@ -215,15 +226,8 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
                        eventListener* listener) {
   if (int status = ruleStatus(rule)) return status;
   void* r = ruleObject(rule);
-  // While an application with a listener runs, the graph records what a
-  // listener removes; the record goes when the last of them ends.
-  if (listener != nullptr) ++m_listenedApplications;
-  atExit leave([&] {
-    if (listener != nullptr && --m_listenedApplications == 0) {
-      m_removedWhileTelling.clear();
-      m_clearedAt = 0;
-    }
-  });
+  beginListened(listener);
+  atExit leave([&] { endListened(listener); });
 
   // An empty left-hand side is applied in any mode, without a match.
   if (leftOf(rule)->isEmpty()) {
@@ -296,13 +300,8 @@ int Vanonet::applyRuleAt(lxRule* rule, lxMorphism* match,
                          eventListener* listener) {
   if (int status = ruleStatus(rule)) return status;
   void* r = ruleObject(rule);
-  if (listener != nullptr) ++m_listenedApplications;
-  atExit leave([&] {
-    if (listener != nullptr && --m_listenedApplications == 0) {
-      m_removedWhileTelling.clear();
-      m_clearedAt = 0;
-    }
-  });
+  beginListened(listener);
+  atExit leave([&] { endListened(listener); });
   if (leftOf(rule)->isEmpty())
     return applyAtMatch(rule, nullptr, listener) ? lxApplied : lxExecutionError;
   // A match that is no occurrence of the left-hand side in this graph

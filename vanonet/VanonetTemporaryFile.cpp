@@ -70,6 +70,13 @@ sigset_t guardedSet() {
   return set;
 }
 
+// A tenth of a millisecond, while another thread ends a step on a slot
+// (async-signal-safe).
+void pauseBriefly() {
+  const struct timespec pause = {0, 100000};
+  ::nanosleep(&pause, nullptr);
+}
+
 void onSignal(int signal) {
   const pid_t self = ::getpid();
   ending.store(self);
@@ -81,8 +88,7 @@ void onSignal(int signal) {
     // A create in progress on another thread, or a removal by the handler
     // of another signal on another thread: both go on, and end soon.
     while (state == creatingSlot || state == claimedSlot) {
-      const struct timespec pause = {0, 100000};
-      ::nanosleep(&pause, nullptr);
+      pauseBriefly();
       state = s.state.load();
     }
     if (state != armedSlot || !s.state.compare_exchange_strong(state, claimedSlot))
@@ -230,10 +236,7 @@ void temporaryFileGuard::disarm() {
   // A handler on another thread has claimed the slot and the process is
   // ending: the directory stays open until the handler is done with it.
   const int saved = errno;
-  while (s.state.load() == claimedSlot) {
-    const struct timespec pause = {0, 100000};
-    ::nanosleep(&pause, nullptr);
-  }
+  while (s.state.load() == claimedSlot) pauseBriefly();
   errno = saved;
 }
 

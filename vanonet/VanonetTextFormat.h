@@ -95,12 +95,11 @@ bool appendElementLines(std::string& out, lxElement& element,
 // SIGQUIT or SIGTERM ends the process during the save (see
 // temporaryFileGuard). A file that the process may not write is left as it
 // is (false). Any other file (a device, a pipe, a terminal) is written
-// directly. A name of one of
-// the process's own descriptors (/dev/stdout, /dev/stderr, /dev/fd/N,
-// /proc/self/fd/N, or a link to one of them) is written into that
-// descriptor at its current position, whatever file it leads to, which is
-// thus never replaced or truncated; a descriptor that is not open, or not
-// open for writing, gives false.
+// directly. A name of one of the process's own descriptors (/dev/stdout,
+// /dev/stderr, /dev/fd/N, /proc/self/fd/N, or a link to one of them) is
+// written into that descriptor at its current position, whatever file it
+// leads to, which is thus never replaced or truncated; a descriptor that is
+// not open, or not open for writing, gives false.
 bool writeTextFile(const textString& fileName, const std::string& text);
 
 // The two report lines of a file that could not be read: the position where
