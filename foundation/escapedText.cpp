@@ -2,14 +2,49 @@
 
 namespace {
 
-// Whether the byte is written as an escape of its own.
-bool isControl(unsigned char byte) { return byte < 0x20 || byte == 0x7f; }
+// Whether the byte stays as it is whatever is around it.
+bool isPrintableAscii(char c) {
+  return static_cast<unsigned char>(c) - 0x20u < 0x5fu;
+}
 
-// Whether the bytes from i on begin with a C1 control in UTF-8.
-bool isC1Pair(std::string_view bytes, std::size_t i) {
-  return i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i]) == 0xc2 &&
-         static_cast<unsigned char>(bytes[i + 1]) >= 0x80 &&
-         static_cast<unsigned char>(bytes[i + 1]) <= 0x9f;
+// The length of the well-formed UTF-8 sequence that begins at i, whose
+// first byte is 0x80 or above, or 0 when none begins there.
+std::size_t sequenceLength(std::string_view bytes, std::size_t i) {
+  const unsigned char lead = static_cast<unsigned char>(bytes[i]);
+  // The range of the second byte, which excludes the overlong forms, the
+  // surrogates and what lies above U+10FFFF; the bytes after it are 80-BF.
+  unsigned char low = 0x80;
+  unsigned char high = 0xbf;
+  std::size_t length;
+  if (lead < 0xc2) {
+    return 0;  // a continuation byte, or the lead of an overlong form
+  } else if (lead < 0xe0) {
+    length = 2;
+  } else if (lead < 0xf0) {
+    length = 3;
+    if (lead == 0xe0) low = 0xa0;
+    if (lead == 0xed) high = 0x9f;
+  } else if (lead < 0xf5) {
+    length = 4;
+    if (lead == 0xf0) low = 0x90;
+    if (lead == 0xf4) high = 0x8f;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - i < length) return 0;
+  const unsigned char second = static_cast<unsigned char>(bytes[i + 1]);
+  if (second < low || second > high) return 0;
+  for (std::size_t k = 2; k < length; ++k) {
+    if ((static_cast<unsigned char>(bytes[i + k]) & 0xc0) != 0x80) return 0;
+  }
+  return length;
+}
+
+// Whether the well-formed sequence at i, of the given length, is a C1
+// control (U+0080 to U+009F).
+bool isC1(std::string_view bytes, std::size_t i, std::size_t length) {
+  return length == 2 && static_cast<unsigned char>(bytes[i]) == 0xc2 &&
+         static_cast<unsigned char>(bytes[i + 1]) < 0xa0;
 }
 
 void appendHex(std::string& out, unsigned char byte) {
@@ -23,26 +58,36 @@ void appendHex(std::string& out, unsigned char byte) {
 std::string escapedText(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    switch (c) {
+  const std::size_t size = bytes.size();
+  std::size_t i = 0;
+  while (i < size) {
+    // The bytes that stay, appended together: printable ASCII, and UTF-8
+    // sequences that are well-formed and no C1 control.
+    const std::size_t start = i;
+    bool c1 = false;
+    for (;;) {
+      while (i < size && isPrintableAscii(bytes[i])) ++i;
+      if (i == size || static_cast<unsigned char>(bytes[i]) < 0x80) break;
+      const std::size_t length = sequenceLength(bytes, i);
+      if (length == 0) break;
+      c1 = isC1(bytes, i, length);
+      if (c1) break;
+      i += length;
+    }
+    out.append(bytes.data() + start, i - start);
+    if (i == size) break;
+    // The byte at i is escaped (both bytes of a C1 control).
+    switch (bytes[i]) {
       case '\n': out += "\\n"; break;
       case '\t': out += "\\t"; break;
       case '\r': out += "\\r"; break;
       case '\0': out += "\\0"; break;
-      default: {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (isControl(byte)) {
-          appendHex(out, byte);
-        } else if (isC1Pair(bytes, i)) {
-          appendHex(out, byte);
-          appendHex(out, static_cast<unsigned char>(bytes[++i]));
-        } else {
-          out += c;
-        }
+      default:
+        appendHex(out, static_cast<unsigned char>(bytes[i]));
+        if (c1) appendHex(out, static_cast<unsigned char>(bytes[++i]));
         break;
-      }
     }
+    ++i;
   }
   return out;
 }
