@@ -91,6 +91,31 @@ TEST(escapedText, ControlsAndBytesThatAreNoUtf8AreWrittenAsEscapes) {
   }
 }
 
+// A long text is shown as its pieces are, whatever their lengths: runs that
+// stay, long and short, between escapes, at every offset.
+TEST(escapedText, ALongTextIsShownPieceByPiece) {
+  const struct {
+    const char* bytes;
+    const char* shown;
+  } pieces[] = {
+      {"\x1b", "\\x1B"},         {"\n", "\\n"},
+      {"\xc2\x9b", "\\xC2\\x9B"}, {"a\x9b", "a\\x9B"},
+      {"\xe9", "\\xE9"},         {"\xc3\xa4", "\xc3\xa4"},
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},
+  };
+  std::string bytes;
+  std::string shown;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string run(static_cast<std::size_t>(i * 7 % 601), 'x');
+    const auto& piece = pieces[i % (sizeof pieces / sizeof pieces[0])];
+    bytes += run + piece.bytes;
+    shown += run + piece.shown;
+  }
+  EXPECT_TRUE(escapedText(bytes) == shown);
+  EXPECT_TRUE(escapedText(shown) == shown);
+  EXPECT_TRUE(std::string(escapedText(textString(bytes.c_str())).text()) == shown);
+}
+
 // Every code point that is no control (C0, DEL or C1), written in UTF-8,
 // stays; and a byte on its own stays only when it is printable ASCII.
 TEST(escapedText, EveryCharacterButTheControlsStaysAndNoLoneByteButPrintableAscii) {
