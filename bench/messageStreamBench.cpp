@@ -1,9 +1,12 @@
 // Writing one message line piece by piece: one character at a time and one
 // short text at a time. The cost should grow linearly with the line.
 
+#include "escapedText.h"
 #include "messageStream.h"
 
 #include <benchmark/benchmark.h>
+
+#include <string>
 
 messageStream* zeltoMessages = nullptr;
 
@@ -44,6 +47,23 @@ void BM_MessageLineByText(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
 }
 BENCHMARK(BM_MessageLineByText)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// Escaping what a message line repeats from outside: a line of plain ASCII,
+// one of UTF-8 text, and one of controls and bytes that are no UTF-8.
+void BM_EscapedText(benchmark::State& state) {
+  const char* const lines[] = {
+      "Module '/home/user/programs/sample.mod' contains errors near position 1234 in line 56",
+      "Dump 'un caf\xc3\xa9 cr\xc3\xa8me br\xc3\xbbl\xc3\xa9" "e, \xe2\x82\xac 12 \xf0\x9f\x98\x80' !!!",
+      "Dump 'a\tb\nc\x1b[2J\xc2\x9b" "d caf\xe9 \x9b" "2J\r\n' !!!",
+  };
+  const std::string line = lines[state.range(0)];
+  for (auto _ : state) {
+    std::string shown = escapedText(line);
+    benchmark::DoNotOptimize(shown.data());
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(line.size()));
+}
+BENCHMARK(BM_EscapedText)->Arg(0)->Arg(1)->Arg(2);
 
 }  // namespace
 

@@ -11,7 +11,9 @@ int exprFileContext(const char* fileName, long position, int before, int after,
   if (f == nullptr) return 1;
   // One pass from the start: the line feeds before the offset, and the
   // bytes around it, which are escaped together once they are all read (a
-  // C1 control may be cut by the end of a block).
+  // UTF-8 sequence may be cut by the end of a block). The window's ends may
+  // cut a sequence too: the bytes of it that the window holds are shown in
+  // hex, as any byte that is part of no well-formed sequence.
   int line = 1;
   long offset = 0;
   const long end = position + after;

@@ -108,8 +108,9 @@ bool writeTextFile(const textString& fileName, const std::string& text);
 // before that position to 16 after it, whatever they are. The text and the
 // file name are shown with their control bytes escaped (escapedText: line
 // feeds, tabs, carriage returns and zero bytes as "\n", "\t", "\r" and
-// "\0", the other control bytes as "\xNN"), so the dump stays on one line
-// and neither can act on the terminal that shows the report.
+// "\0"; the other control bytes, C1 controls included, and every byte that
+// is part of no well-formed UTF-8 sequence as "\xNN"), so the dump stays on
+// one line and neither can act on the terminal that shows the report.
 void reportReadError(const textString& fileName, int position, int stopLine);
 
 }  // namespace vanonetText

@@ -1107,6 +1107,14 @@ TEST_F(consoleProgramTest, RepeatedNamesAndTextsShowControlBytesAsEscapes) {
         "Module '" + dir + "/b\\x1B[2Jad.mod' contains errors near position 11 in line 1",
         "Dump 'e bad graph' !!!",
         "Could not load program 'b\\x1B[2Jad.Main' failed!!!"}},
+      {"a module file's name in Latin-1",
+       {"start", "caf\xe9.Main", "result"},
+       {{"caf\xe9.mod", "module bad graph"}},
+       0,
+       {"Loading initial graph 'start'...ok.",
+        "Module '" + dir + "/caf\\xE9.mod' contains errors near position 11 in line 1",
+        "Dump 'e bad graph' !!!",
+        "Could not load program 'caf\\xE9.Main' failed!!!"}},
       {"a rule's name in a runtime error",
        {"start", "run.Failing", "result"},
        {{"foreign.frule", "fo\x1b[2Jreign Other 1 1000\n"}},
@@ -1124,7 +1132,7 @@ TEST_F(consoleProgramTest, RepeatedNamesAndTextsShowControlBytesAsEscapes) {
     EXPECT_EQ(r.status, c.status) << r.out;
     expectLines(linesOf(r.out), join({"ZELTOcpu - A interpreter for ZELTO", ""}, c.tail),
                 r.out);
-    for (const char* raw : {"\x1b", "\x07", "\xc2\x9b"}) {
+    for (const char* raw : {"\x1b", "\x07", "\x9b", "\xe9"}) {
       EXPECT_EQ(r.out.find(raw), std::string::npos) << r.out;
     }
   }

@@ -784,6 +784,19 @@ TEST_F(VanonetFormat, TheDumpShowsEveryByteAroundThePosition) {
   }
 }
 
+// A string value may hold any bytes; when the window of the dump begins
+// inside a UTF-8 sequence, the bytes of it that the window holds are shown
+// in hex, so that the 9B of a C1 control is no CSI of its own.
+TEST_F(VanonetFormat, ADumpThatBeginsInsideAUtf8SequenceShowsItsBytesInHex) {
+  Vanonet g;
+  const std::string file =
+      write("u.graph", "directed graph {\n vertex 1 {\n  string s = \"\xc2\x9b\"\n   * }\n}\n");
+  EXPECT_EQ(g.load(textString(file.c_str())), 0);
+  EXPECT_EQ(messages(), (std::vector<std::string>{
+                            "File '" + file + "' contains errors near position 50 in line 4",
+                            "Dump '\\x9B\"\\n   * }\\n}\\n' !!!"}));
+}
+
 TEST_F(VanonetFormat, AFileThatDoesNotOpen) {
   Vanonet g;
   const std::string file = path("none.graph");
