@@ -235,7 +235,8 @@ protected:
   }
 
   // Runs the program in the test directory with standard output and error
-  // on pipes; kills it after thirty seconds.
+  // on pipes; kills it after two minutes (a guard against a hang: a
+  // sanitized run on a loaded machine may take well over thirty seconds).
   result run(const std::vector<std::string>& args,
              input in = input::devNull) {
     commandLine c = prepare(args);
@@ -265,7 +266,7 @@ protected:
     close(errPipe[1]);
     result r;
     const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        std::chrono::steady_clock::now() + std::chrono::seconds(120);
     pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
     int open = 2;
     while (open > 0 && std::chrono::steady_clock::now() < deadline) {

@@ -823,8 +823,17 @@ TEST_F(VanonetFormat, AFileWhoseSizeIsGivenAsZeroReads) {
   char* argv[] = {text.data(), const_cast<char*>("30"), nullptr};
   pid_t child = 0;
   ASSERT_EQ(::posix_spawn(&child, "/bin/sleep", nullptr, nullptr, argv, environ), 0);
+  const std::string cmdline = "/proc/" + std::to_string(child) + "/cmdline";
+  // The child shows its arguments once it runs sleep; wait for that (ten
+  // seconds at most) so that the read does not race its start.
+  for (int tries = 0; tries < 1000; ++tries) {
+    std::ifstream shown(cmdline);
+    std::string start(text.size(), '\0');
+    if (shown.read(start.data(), static_cast<std::streamsize>(start.size())) && start == text) break;
+    ::usleep(10000);
+  }
   const std::string link = path("proc.graph");
-  ASSERT_EQ(::symlink(("/proc/" + std::to_string(child) + "/cmdline").c_str(), link.c_str()), 0);
+  ASSERT_EQ(::symlink(cmdline.c_str(), link.c_str()), 0);
   Vanonet g;
   const int loaded = g.load(textString(link.c_str()));
   ::kill(child, SIGKILL);
