@@ -785,24 +785,35 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   }
   // Right-hand edges, then the edges of the references: the kept ones take
   // label and attributes, the others are added as made, unless one of their
-  // ends has gone.
-  auto add = [&](rewriteState::madeEdge& m) {
-    if (gone(m.edge->source()) || gone(m.edge->target())) return;
+  // kept ends (the host vertices the plan found, null for an end that is
+  // made) has gone. Only what was in the graph while the listener was told
+  // can have gone: a vertex made for the right-hand side was not, and after
+  // a clear every address would count as gone.
+  auto add = [&](rewriteState::madeEdge& m, VanonetVertex* keptSource,
+                 VanonetVertex* keptTarget) {
+    if ((keptSource != nullptr && gone(keptSource)) ||
+        (keptTarget != nullptr && gone(keptTarget)))
+      return;
     linkEdge(m.node, m.outNode, m.inNode);
     m = rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr};
   };
   made = 0;
+  std::size_t end = 0;
   for (std::size_t k = rightVertices; k < state.images.size(); ++k) {
     const rewriteState::rightImage& image = state.images[k];
     if (image.kept == nullptr) {
-      add(state.madeEdges[made++]);
+      add(state.madeEdges[made++], state.edgeEnds[end], state.edgeEnds[end + 1]);
+      end += 2;
       first = image.valuesEnd;
     } else {
       passOn(image, gone(image.kept) ? nullptr
                                      : static_cast<VanonetEdge*>(image.kept));
     }
   }
-  while (made < state.madeEdges.size()) add(state.madeEdges[made++]);
+  // A rule with references hears of no intermediate step, so only this
+  // rewrite's own removals are recorded since the plan, and they leave the
+  // surviving neighbours and the made vertices alone.
+  while (made < state.madeEdges.size()) add(state.madeEdges[made++], nullptr, nullptr);
 }
 
 int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match,

@@ -656,6 +656,36 @@ TEST_F(VanonetRewrite, AThrowingLibraryFunctionLeavesNoWorkingState) {
   }
 }
 
+// A listener that empties the graph when it hears of the intermediate step:
+// what was in the graph then is gone, and the rewrite neither relabels it
+// nor joins a new edge to it; the vertices that the rewrite makes afterwards
+// are joined by the edges between them. In mode 2 the other occurrence has
+// gone with the rest.
+TEST_F(VanonetRewrite, AListenerClearsTheGraphAtTheIntermediateStep) {
+  const struct {
+    const char* what;
+    ruleShape shape;
+    const char* after;
+  } cases[] = {
+      {"only made vertices", {"gone", "", "", "p, q", "1->2"}, "p q | p->q"},
+      // The edges to and from the kept vertex go; those between made
+      // vertices, a loop included, stay.
+      {"made and kept vertices", {"a, gone", "", "v1-1", "b, p, q", "2->3, 2->1, 1->3, 3->3"},
+       "p q | p->q q->q"},
+  };
+  for (const auto& c : cases) {
+    auto r = rule(c.shape);
+    for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+      auto g = host("a, gone, gone");
+      actingListener listener(2002, [&] { g->clear(); });
+      EXPECT_EQ(applyBy(way, *g, *r, &listener), 0) << c.what << ", " << way;
+      EXPECT_EQ(canonical(*g), c.after) << c.what << ", " << way;
+      EXPECT_EQ(listener.codes, "2000 2002 2001") << c.what << ", " << way;
+      EXPECT_FALSE(anyVertexCarries(*g, "__ID__")) << c.what << ", " << way;
+    }
+  }
+}
+
 TEST_F(VanonetRewrite, LoopsAndParallelEdgesAreDeletedWithTheirVertex) {
   auto r = rule({"a, *", "1->1, 1->2, 1->2", "v2-1", "*", ""});
   auto g = host("a, b", "1->1, 1->2, 1->2, 2->2");
