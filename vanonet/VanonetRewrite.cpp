@@ -796,14 +796,17 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   }
   // Right-hand edges, then the edges of the references: the kept ones take
   // label and attributes, the others are added as made, unless one of their
-  // kept ends (the host vertices the plan found, null for an end that is
-  // made) has gone. Only what was in the graph while the listener was told
-  // can have gone: a vertex made for the right-hand side was not, and after
-  // a clear every address would count as gone.
-  auto add = [&](rewriteState::madeEdge& m, VanonetVertex* keptSource,
-                 VanonetVertex* keptTarget) {
-    if ((keptSource != nullptr && gone(keptSource)) ||
-        (keptTarget != nullptr && gone(keptTarget)))
+  // kept ends has gone (keptEnds: the source's and the target's host vertex
+  // as the plan found them, null for an end that is made). Only what was in
+  // the graph while the listener was told can have gone: a vertex made for
+  // the right-hand side was not, and after a clear every address would
+  // count as gone.
+  auto goneEnd = [&](const VanonetVertex* kept) {
+    return kept != nullptr && gone(kept);
+  };
+  auto add = [&](rewriteState::madeEdge& m, VanonetVertex* const* keptEnds) {
+    if (removals && keptEnds != nullptr &&
+        (goneEnd(keptEnds[0]) || goneEnd(keptEnds[1])))
       return;
     linkEdge(m.node, m.outNode, m.inNode);
     m = rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr};
@@ -813,7 +816,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   for (std::size_t k = rightVertices; k < state.images.size(); ++k) {
     const rewriteState::rightImage& image = state.images[k];
     if (image.kept == nullptr) {
-      add(state.madeEdges[made++], state.edgeEnds[end], state.edgeEnds[end + 1]);
+      add(state.madeEdges[made++], &state.edgeEnds[end]);
       end += 2;
       first = image.valuesEnd;
     } else {
@@ -824,7 +827,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   // A rule with references hears of no intermediate step, so only this
   // rewrite's own removals are recorded since the plan, and they leave the
   // surviving neighbours and the made vertices alone.
-  while (made < state.madeEdges.size()) add(state.madeEdges[made++], nullptr, nullptr);
+  while (made < state.madeEdges.size()) add(state.madeEdges[made++], nullptr);
 }
 
 int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match,
