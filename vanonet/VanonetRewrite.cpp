@@ -225,8 +225,8 @@ bool Vanonet::occurrenceLost(lxMorphism& match, std::uint64_t since) const {
   return false;
 }
 
-int Vanonet::announce(lxRule* rule, lxMorphism* match, eventListener* listener,
-                      std::uint64_t since) {
+inline int Vanonet::announce(lxRule* rule, lxMorphism* match,
+                             eventListener* listener, std::uint64_t since) {
   const std::uint64_t removals = m_removals;
   const std::int32_t edges = edgeCount();
   tell(listener, eventRuleMatched, ruleObject(rule), match);
@@ -796,38 +796,37 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   }
   // Right-hand edges, then the edges of the references: the kept ones take
   // label and attributes, the others are added as made, unless one of their
-  // kept ends has gone (keptEnds: the source's and the target's host vertex
-  // as the plan found them, null for an end that is made). Only what was in
-  // the graph while the listener was told can have gone: a vertex made for
-  // the right-hand side was not, and after a clear every address would
-  // count as gone.
+  // kept ends has gone. The i-th edge made for the right-hand side has its
+  // ends' host vertices at 2i and 2i + 1 of edgeEnds, null for an end that
+  // is made. Only what was in the graph while the listener was told can
+  // have gone: a vertex made for the right-hand side was not, and after a
+  // clear every address would count as gone. A rule with references hears
+  // of no intermediate step, so only this rewrite's own removals are
+  // recorded since the plan, and they leave the ends of the edges of the
+  // references alone.
   auto goneEnd = [&](const VanonetVertex* kept) {
     return kept != nullptr && gone(kept);
   };
-  auto add = [&](rewriteState::madeEdge& m, VanonetVertex* const* keptEnds) {
-    if (removals && keptEnds != nullptr &&
-        (goneEnd(keptEnds[0]) || goneEnd(keptEnds[1])))
+  auto add = [&](std::size_t i) {
+    if (removals && 2 * i < state.edgeEnds.size() &&
+        (goneEnd(state.edgeEnds[2 * i]) || goneEnd(state.edgeEnds[2 * i + 1])))
       return;
+    rewriteState::madeEdge& m = state.madeEdges[i];
     linkEdge(m.node, m.outNode, m.inNode);
     m = rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr};
   };
   made = 0;
-  std::size_t end = 0;
   for (std::size_t k = rightVertices; k < state.images.size(); ++k) {
     const rewriteState::rightImage& image = state.images[k];
     if (image.kept == nullptr) {
-      add(state.madeEdges[made++], &state.edgeEnds[end]);
-      end += 2;
+      add(made++);
       first = image.valuesEnd;
     } else {
       passOn(image, gone(image.kept) ? nullptr
                                      : static_cast<VanonetEdge*>(image.kept));
     }
   }
-  // A rule with references hears of no intermediate step, so only this
-  // rewrite's own removals are recorded since the plan, and they leave the
-  // surviving neighbours and the made vertices alone.
-  while (made < state.madeEdges.size()) add(state.madeEdges[made++], nullptr);
+  while (made < state.madeEdges.size()) add(made++);
 }
 
 int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match,
