@@ -354,6 +354,13 @@ class Vanonet : public exprParser, public lxGraph {
   bool removedSince(const void* element, std::uint64_t since) const;
   // Whether a host element of the occurrence has been removed so.
   bool occurrenceLost(lxMorphism& match, std::uint64_t since) const;
+  // Tells the listener that the occurrence (whose elements were all in the
+  // graph when the count of recorded removals was since) is about to be
+  // rewritten, and finds out whether it still may be: 0; 5 when it lost an
+  // element meanwhile; 4 when it no longer passes the dangling condition,
+  // because an edge was joined to a vertex that the rule deletes.
+  int announce(lxRule* rule, lxMorphism* match, eventListener* listener,
+               std::uint64_t since);
 
   using VertexNode = lxListNode<VanonetVertex*>;
   using EdgeNode = lxListNode<VanonetEdge*>;

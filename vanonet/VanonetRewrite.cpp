@@ -26,9 +26,12 @@
 // A listener may change the graph while it is told of an event, even
 // apply rules to it; the graph records what is removed meanwhile (see
 // Vanonet::tell). An occurrence that lost an element while 2000 was told is
-// not rewritten (status 5); a kept element that went while 2002 was told
-// takes nothing, and no new edge is joined to it; in mode 2 an occurrence
-// that lost an element is no occurrence any more. What a listener throws at
+// not rewritten (status 5), nor is one that no longer passes the dangling
+// condition, because the listener joined an edge to a vertex that the rule
+// deletes (status 4); a kept element that went while 2002 was told takes
+// nothing, and no new edge is joined to it (the vertices the rewrite makes
+// come later, and cannot have gone); in mode 2 an occurrence that lost an
+// element is no occurrence any more. What a listener throws at
 // 2002 waits until the rewrite is complete and is then passed on; at 2000
 // and 2001 the graph is whole, and it passes on at once.
 //
@@ -222,6 +225,20 @@ bool Vanonet::occurrenceLost(lxMorphism& match, std::uint64_t since) const {
   return false;
 }
 
+inline int Vanonet::announce(lxRule* rule, lxMorphism* match,
+                             eventListener* listener, std::uint64_t since) {
+  const std::uint64_t removals = m_removals;
+  const std::int32_t edges = edgeCount();
+  tell(listener, eventRuleMatched, ruleObject(rule), match);
+  // A listener that removed nothing and added no edge has left the
+  // occurrence as it was: an edge added without a removal changes the
+  // count of edges.
+  if (m_removals == removals && edgeCount() == edges) return 0;
+  if (occurrenceLost(*match, since)) return lxExecutionError;
+  if (violatesDanglingCondition(rule, match)) return lxNotApplicable;
+  return 0;
+}
+
 int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
                        eventListener* listener) {
   if (int status = ruleStatus(rule)) return status;
@@ -238,16 +255,14 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
 
   // A rewrite at an occurrence (whose elements were all in the graph when
   // the count of recorded removals was since), between the events that
-  // announce it. An occurrence that the listener takes apart when it hears
-  // of it is not rewritten.
-  auto rewriteAt = [&](lxMorphism* match, std::uint64_t since) {
-    if (listener != nullptr) {
-      tell(listener, eventRuleMatched, r, match);
-      if (occurrenceLost(*match, since)) return false;
-    }
-    if (!applyAtMatch(rule, match, listener)) return false;
+  // announce it: its status. An occurrence that the listener changes when
+  // it hears of it may be rewritten no more (see announce).
+  auto rewriteAt = [&](lxMorphism* match, std::uint64_t since) -> int {
+    if (listener != nullptr)
+      if (int status = announce(rule, match, listener, since)) return status;
+    if (!applyAtMatch(rule, match, listener)) return lxExecutionError;
     if (listener != nullptr) tell(listener, eventRuleExecuted, r, match);
-    return true;
+    return lxApplied;
   };
   // Whether an occurrence of all occurrences passes the dangling condition
   // and the application condition (the randomised search tests both itself).
@@ -260,7 +275,7 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
     case lxApplyRandom: {
       lxMorphism match;
       if (!findMatch(rule, &match, 1)) return lxNoOccurrence;
-      return rewriteAt(&match, m_removals) ? lxApplied : lxExecutionError;
+      return rewriteAt(&match, m_removals);
     }
     case lxApplyFirst: {
       lxList<lxMorphism> occurrences = findAllMatches(leftOf(rule));
@@ -268,7 +283,7 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
       for (lxMorphism* match = occurrences.first(); match;
            match = occurrences.next()) {
         if (!passesTests(match)) continue;
-        return rewriteAt(match, since) ? lxApplied : lxExecutionError;
+        return rewriteAt(match, since);
       }
       return lxNotApplicable;
     }
@@ -286,7 +301,7 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
         if (applied.overlaps(*match) || occurrenceLost(*match, since) ||
             !passesTests(match))
           continue;
-        if (!rewriteAt(match, since)) return lxExecutionError;
+        if (int status = rewriteAt(match, since)) return status;
         applied.add(*match);
       }
       return lxApplied;
@@ -309,12 +324,8 @@ int Vanonet::applyRuleAt(lxRule* rule, lxMorphism* match,
   if (!isOccurrence(*this, *leftOf(rule), match)) return lxNotApplicable;
   if (violatesDanglingCondition(rule, match) || rule->checkCondition(match) != 1)
     return lxNotApplicable;
-  if (listener != nullptr) {
-    // The listener may take the occurrence apart when it hears of it.
-    const std::uint64_t since = m_removals;
-    tell(listener, eventRuleMatched, r, match);
-    if (occurrenceLost(*match, since)) return lxExecutionError;
-  }
+  if (listener != nullptr)
+    if (int status = announce(rule, match, listener, m_removals)) return status;
   if (!applyAtMatch(rule, match, listener)) return lxExecutionError;
   if (listener != nullptr) tell(listener, eventRuleExecuted, r, match);
   return lxApplied;
@@ -785,9 +796,22 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   }
   // Right-hand edges, then the edges of the references: the kept ones take
   // label and attributes, the others are added as made, unless one of their
-  // ends has gone.
-  auto add = [&](rewriteState::madeEdge& m) {
-    if (gone(m.edge->source()) || gone(m.edge->target())) return;
+  // kept ends has gone. The i-th edge made for the right-hand side has its
+  // ends' host vertices at 2i and 2i + 1 of edgeEnds, null for an end that
+  // is made. Only what was in the graph while the listener was told can
+  // have gone: a vertex made for the right-hand side was not, and after a
+  // clear every address would count as gone. A rule with references hears
+  // of no intermediate step, so only this rewrite's own removals are
+  // recorded since the plan, and they leave the ends of the edges of the
+  // references alone.
+  auto goneEnd = [&](const VanonetVertex* kept) {
+    return kept != nullptr && gone(kept);
+  };
+  auto add = [&](std::size_t i) {
+    if (removals && 2 * i < state.edgeEnds.size() &&
+        (goneEnd(state.edgeEnds[2 * i]) || goneEnd(state.edgeEnds[2 * i + 1])))
+      return;
+    rewriteState::madeEdge& m = state.madeEdges[i];
     linkEdge(m.node, m.outNode, m.inNode);
     m = rewriteState::madeEdge{nullptr, nullptr, nullptr, nullptr};
   };
@@ -795,14 +819,14 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   for (std::size_t k = rightVertices; k < state.images.size(); ++k) {
     const rewriteState::rightImage& image = state.images[k];
     if (image.kept == nullptr) {
-      add(state.madeEdges[made++]);
+      add(made++);
       first = image.valuesEnd;
     } else {
       passOn(image, gone(image.kept) ? nullptr
                                      : static_cast<VanonetEdge*>(image.kept));
     }
   }
-  while (made < state.madeEdges.size()) add(state.madeEdges[made++]);
+  while (made < state.madeEdges.size()) add(made++);
 }
 
 int Vanonet::collectNeighbours(lxRule* rule, lxMorphism* match,

@@ -656,6 +656,137 @@ TEST_F(VanonetRewrite, AThrowingLibraryFunctionLeavesNoWorkingState) {
   }
 }
 
+// A listener that empties the graph when it hears of the intermediate step:
+// what was in the graph then is gone, and the rewrite neither relabels it
+// nor joins a new edge to it; the vertices that the rewrite makes afterwards
+// are joined by the edges between them. In mode 2 the other occurrence has
+// gone with the rest.
+TEST_F(VanonetRewrite, AListenerClearsTheGraphAtTheIntermediateStep) {
+  const struct {
+    const char* what;
+    ruleShape shape;
+    const char* after;
+  } cases[] = {
+      {"only made vertices", {"gone", "", "", "p, q", "1->2"}, "p q | p->q"},
+      // The edges to and from the kept vertex go; those between made
+      // vertices, a loop included, stay.
+      {"made and kept vertices", {"a, gone", "", "v1-1", "b, p, q", "2->3, 2->1, 1->3, 3->3"},
+       "p q | p->q q->q"},
+  };
+  for (const auto& c : cases) {
+    auto r = rule(c.shape);
+    for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+      auto g = host("a, gone, gone");
+      actingListener listener(2002, [&] { g->clear(); });
+      EXPECT_EQ(applyBy(way, *g, *r, &listener), 0) << c.what << ", " << way;
+      EXPECT_EQ(canonical(*g), c.after) << c.what << ", " << way;
+      EXPECT_EQ(listener.codes, "2000 2002 2001") << c.what << ", " << way;
+      EXPECT_FALSE(anyVertexCarries(*g, "__ID__")) << c.what << ", " << way;
+    }
+  }
+}
+
+// The host vertex numbered n, or null.
+VanonetVertex* numbered(Vanonet& g, int n) {
+  for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+    if (intAttribute(*v, "n") == n) return *v;
+  return nullptr;
+}
+
+// The image of the left-hand vertex numbered k in the match, or null.
+VanonetVertex* imageOf(lxMorphism& match, int k) {
+  for (lxPair* p = match.firstVertexPair(); p; p = match.nextVertexPair())
+    if (intAttribute(reinterpret_cast<VanonetVertex*>(p->source), "k") == k)
+      return reinterpret_cast<VanonetVertex*>(p->target);
+  return nullptr;
+}
+
+// Calls the action with the match whenever an occurrence is announced.
+class announcedListener : public eventListener {
+ public:
+  explicit announcedListener(std::function<void(lxMorphism&)> action)
+      : m_action(std::move(action)) {}
+  void notify(int code, void*, void* p2, void*, void*) override {
+    codes += (codes.empty() ? "" : " ") + std::to_string(code);
+    if (code == 2000) m_action(*static_cast<lxMorphism*>(p2));
+  }
+  std::string codes;
+
+ private:
+  std::function<void(lxMorphism&)> m_action;
+};
+
+// A listener that joins an edge to a vertex of the occurrence when it hears
+// that the occurrence is about to be rewritten. At a vertex that the rule
+// deletes (one that is not referenceable) the dangling condition no longer
+// holds: the occurrence is not rewritten (4) and the graph is left as the
+// listener left it. At a kept vertex, or at a referenceable one, whose
+// neighbours the referrer takes over, the rewrite goes on.
+TEST_F(VanonetRewrite, AListenerJoinsAnEdgeToTheOccurrenceBeforeTheRewrite) {
+  // a is kept as b; gone (2) and its edge from a are deleted.
+  const ruleShape deleting{"a, gone", "1->2", "v1-1", "b", ""};
+  const ruleShape referring{"a, @gone", "1->2", "v1-1", "b, c@2", ""};
+  using change = std::function<void(Vanonet&, lxMorphism&)>;
+  // The host: a (1), gone (2), z (3) with a loop; edge 1 is a->gone.
+  const char* const untouched = "a#1 gone#2 z#3 | a#1->gone#2 ";
+  const struct {
+    const char* what;
+    ruleShape shape;
+    change listenerDoes;
+    int status;
+    std::string after;
+    const char* codes;
+  } cases[] = {
+      {"an edge into the deleted vertex", deleting,
+       [](Vanonet& g, lxMorphism& m) { g.addEdge(numbered(g, 3), imageOf(m, 2)); }, 4,
+       std::string(untouched) + "z#3->gone#2 z#3->z#3", "2000"},
+      {"an edge from it to the kept vertex", deleting,
+       [](Vanonet& g, lxMorphism& m) { g.addEdge(imageOf(m, 2), imageOf(m, 1)); }, 4,
+       std::string(untouched) + "gone#2->a#1 z#3->z#3", "2000"},
+      {"a loop at it", deleting,
+       [](Vanonet& g, lxMorphism& m) { g.addEdge(imageOf(m, 2), imageOf(m, 2)); }, 4,
+       std::string(untouched) + "gone#2->gone#2 z#3->z#3", "2000"},
+      {"an edge beside the occurrence's own", deleting,
+       [](Vanonet& g, lxMorphism& m) { g.addEdge(imageOf(m, 1), imageOf(m, 2)); }, 4,
+       std::string(untouched) + "a#1->gone#2 z#3->z#3", "2000"},
+      // As many edges as before.
+      {"an edge into it and another removed", deleting,
+       [](Vanonet& g, lxMorphism& m) {
+         g.addEdge(numbered(g, 3), imageOf(m, 2));
+         g.removeEdge(*numbered(g, 3)->outEdges().first());
+       },
+       4, std::string(untouched) + "z#3->gone#2", "2000"},
+      {"an edge into it, removed again", deleting,
+       [](Vanonet& g, lxMorphism& m) { g.removeEdge(g.addEdge(numbered(g, 3), imageOf(m, 2))); },
+       0, "b#1 z#3 | z#3->z#3", "2000 2002 2001"},
+      {"an edge into the kept vertex", deleting,
+       [](Vanonet& g, lxMorphism& m) { g.addEdge(numbered(g, 3), imageOf(m, 1)); }, 0,
+       "b#1 z#3 | z#3->b#1 z#3->z#3", "2000 2002 2001"},
+      {"an edge into a referenceable vertex", referring,
+       [](Vanonet& g, lxMorphism& m) { g.addEdge(numbered(g, 3), imageOf(m, 2)); }, 0,
+       "b#1 c z#3 | b#1->c z#3->c z#3->z#3", "2000 2001"},
+  };
+  for (const auto& c : cases) {
+    auto r = rule(c.shape);
+    for (const std::string way : {"mode 0", "mode 1", "mode 2", "at a match"}) {
+      auto g = host("a, gone, z", "1->2, 3->3");
+      announcedListener listener([&](lxMorphism& m) { c.listenerDoes(*g, m); });
+      EXPECT_EQ(applyBy(way, *g, *r, &listener), c.status) << c.what << ", " << way;
+      EXPECT_EQ(canonical(*g), c.after) << c.what << ", " << way;
+      EXPECT_EQ(listener.codes, c.codes) << c.what << ", " << way;
+    }
+  }
+
+  // Mode 2 ends at the occurrence that is no longer applicable, before the
+  // next one.
+  auto r = rule(deleting);
+  auto g = host("a, gone, a, gone", "1->2, 3->4");
+  announcedListener listener([&](lxMorphism& m) { g->addEdge(imageOf(m, 2), imageOf(m, 2)); });
+  EXPECT_EQ(g->applyRule(r.get(), 2, &listener), 4);
+  EXPECT_EQ(canonical(*g), "a#1 a#3 gone#2 gone#4 | a#1->gone#2 a#3->gone#4 gone#2->gone#2");
+  EXPECT_EQ(listener.codes, "2000");
+}
+
 TEST_F(VanonetRewrite, LoopsAndParallelEdgesAreDeletedWithTheirVertex) {
   auto r = rule({"a, *", "1->1, 1->2, 1->2", "v2-1", "*", ""});
   auto g = host("a, b", "1->1, 1->2, 1->2, 2->2");
