@@ -256,7 +256,7 @@ TEST_F(VanonetFormat, SaveFailures) {
 // pending.
 TEST_F(VanonetFormat, ASaveBeyondTheFileSizeLimitFailsAndTheProcessGoesOn) {
   Vanonet g;
-  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("vertex_with_a_long_label"));
+  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
   const std::string file = write("cut.graph", "earlier");
   for (void (*disposition)(int) : {SIG_DFL, SIG_IGN}) {
     SCOPED_TRACE(disposition == SIG_DFL ? "default" : "ignored");
@@ -390,7 +390,7 @@ TEST_F(VanonetFormat, OnlyWhatReadsBackIsWritten) {
 // and no file beside it.
 TEST_F(VanonetFormat, ASaveCutShortLeavesTheEarlierFile) {
   Vanonet g;
-  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("vertex_with_a_long_label"));
+  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
   ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
   const std::string target = write("real/target.graph", "earlier target");
   ASSERT_EQ(symlink("real/target.graph", path("link.graph").c_str()), 0);
