@@ -279,11 +279,25 @@ int Vanonet::save(const textString& fileName) {
       }
       out += '\n';
 
-      for (VanonetEdge** p = m_edges.first(); p; p = m_edges.next()) {
+      // The ends' numbers are read from the vertices, which lie anywhere in
+      // memory: those of the edge a few places ahead are fetched while the
+      // edge at hand is written.
+      constexpr int lookAhead = 16;
+      VanonetEdge** p = m_edges.first();
+      EdgeNode* ahead = m_edges.getCursor();
+      for (int k = 0; k < lookAhead && ahead != nullptr; ++k) ahead = ahead->next;
+      for (; p; p = m_edges.next()) {
+        if (ahead != nullptr) {
+          const VanonetEdge* next = *ahead->element;
+          __builtin_prefetch(&next->source()->m_orderIndex);
+          __builtin_prefetch(&next->target()->m_orderIndex);
+          ahead = ahead->next;
+        }
         VanonetEdge* e = *p;
-        const std::int32_t s = orderIndexOf(e->source());
-        const std::int32_t t = orderIndexOf(e->target());
-        if (s < 0 || t < 0) return false;
+        // The ends are vertices of this graph (see the sums above), whose
+        // indices in the record are their positions.
+        const std::int32_t s = e->source()->m_orderIndex;
+        const std::int32_t t = e->target()->m_orderIndex;
         out += "\n\tedge ";
         appendInteger(out, s + 1);
         out += " -> ";

@@ -21,6 +21,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
+#include <memory>
 #include <new>
 #include <poll.h>
 #include <stdlib.h>
@@ -122,7 +123,14 @@ bool writeAll(int fd, const char* p, std::size_t left) {
 // Makes the text that source makes and writes it to the descriptor; false
 // when it cannot be made or written.
 bool writeSource(int fd, const vanonetText::textSource& source) {
-  vanonetText::textOutput out(fd);
+  // Each write to a file has a cost of its own (the file's times are
+  // updated, a journal entry may be made), so the text goes out in large
+  // pieces; when the memory for them cannot be had, in small ones.
+  constexpr std::size_t largeBuffer = std::size_t{1} << 20;
+  std::unique_ptr<char[]> large(new (std::nothrow) char[largeBuffer]);
+  char small[16384];
+  vanonetText::textOutput out(fd, large ? large.get() : small,
+                              large ? largeBuffer : sizeof small);
   bool made = false;
   try {
     made = source(out);
@@ -136,7 +144,8 @@ bool writeSource(int fd, const vanonetText::textSource& source) {
 // Whether source makes its whole text; nothing is written. A text that goes
 // where it cannot be taken back is checked so before it is written.
 bool makesText(const vanonetText::textSource& source) {
-  vanonetText::textOutput none(-1);
+  char buffer[4096];
+  vanonetText::textOutput none(-1, buffer, sizeof buffer);
   try {
     return source(none);
   } catch (const std::bad_alloc&) {
@@ -464,8 +473,8 @@ void textOutput::drain() {
 
 void textOutput::appendLong(const char* text, std::size_t length) {
   while (length > 0) {
-    if (m_used == sizeof m_buffer) drain();
-    const std::size_t part = std::min(length, sizeof m_buffer - m_used);
+    if (m_used == m_size) drain();
+    const std::size_t part = std::min(length, m_size - m_used);
     std::memcpy(m_buffer + m_used, text, part);
     m_used += part;
     text += part;

@@ -19,20 +19,22 @@ class lxElement;
 
 namespace vanonetText {
 
-// Text on its way to a file through a buffer of fixed size: whatever the
-// length of the text, writing it needs no memory besides. The buffer goes to
-// the file's descriptor whenever it is full and when the text is flushed.
-// The first write error is kept: from then on nothing more is written and
-// failed() tells. An output without a descriptor (-1) writes nothing; it
-// serves to check that a text can be made.
+// Text on its way to a file through a buffer of fixed size that the caller
+// gives: whatever the length of the text, writing it needs no memory
+// besides. The buffer goes to the file's descriptor whenever it is full and
+// when the text is flushed. The first write error is kept: from then on
+// nothing more is written and failed() tells. An output without a
+// descriptor (-1) writes nothing; it serves to check that a text can be
+// made.
 class textOutput {
 public:
-  explicit textOutput(int descriptor) : m_descriptor(descriptor) {}
+  textOutput(int descriptor, char* buffer, std::size_t size)
+      : m_descriptor(descriptor), m_buffer(buffer), m_size(size) {}
   textOutput(const textOutput&) = delete;
   textOutput& operator=(const textOutput&) = delete;
 
   void append(const char* text, std::size_t length) {
-    if (length <= sizeof m_buffer - m_used) {
+    if (length <= m_size - m_used) {
       std::memcpy(m_buffer + m_used, text, length);
       m_used += length;
     } else {
@@ -44,7 +46,7 @@ public:
     return *this;
   }
   textOutput& operator+=(char c) {
-    if (m_used == sizeof m_buffer) drain();
+    if (m_used == m_size) drain();
     m_buffer[m_used++] = c;
     return *this;
   }
@@ -60,8 +62,9 @@ private:
 
   int m_descriptor;
   bool m_failed = false;
+  char* m_buffer;
+  std::size_t m_size;
   std::size_t m_used = 0;
-  char m_buffer[32768];
 };
 
 // Writes the text of a file into an output: false when the text cannot be
