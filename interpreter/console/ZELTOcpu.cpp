@@ -77,7 +77,7 @@ int saveGraph(lxGraph* graph, const char* fileName) {
 // during the run, what the save needs besides the text (which goes to the
 // file through a buffer of fixed size) can still be had. Held through a
 // volatile pointer, so that the allocation is made and kept as written.
-constexpr std::size_t saveReserveBytes = std::size_t{1} << 20;
+constexpr std::size_t saveReserveBytes = std::size_t{4} << 20;
 char* volatile saveReserve = nullptr;
 
 }  // namespace
