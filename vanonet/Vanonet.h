@@ -382,6 +382,12 @@ class Vanonet : public exprParser, public lxGraph {
   // The index of v's entry in the record, or -1 when v has none (it is no
   // vertex of this graph). Only meaningful right after vertexOrder.
   std::int32_t orderIndexOf(const VanonetVertex* v) const;
+  // Brings the record up to date (as vertexOrder) and removes its emptied
+  // entries, so that the index of each vertex's entry is its position in
+  // the vertex list, counted from 0. Needs memory only to make the record
+  // afresh when it has less room than the vertices; throws std::bad_alloc
+  // when that cannot be had, with the record out of date as before.
+  void compactVertexOrder();
 
   // addEdge for ends known to be vertices of this graph.
   VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);

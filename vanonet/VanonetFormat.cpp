@@ -240,55 +240,85 @@ int Vanonet::action(int n) {
 
 int Vanonet::save(const textString& fileName) {
   if (fileName.length() == 0) return 0;
-
-  // The whole text is made first, so a graph that cannot be written so that
-  // it reads back (a label or name that is no identifier of the format, a
-  // string that would end early, a real with no plain form) leaves the file
-  // as it was.
-  // Room for a graph of short labels and few attributes, so that the text
-  // is not copied while it grows (room that is not written is not touched).
-  std::string out;
-  out.reserve(64 + 48 * static_cast<std::size_t>(m_vertices.count()) +
-              48 * static_cast<std::size_t>(m_edges.count()));
-  out += "directed graph\n{\n";
-
-  // The vertices are numbered by their positions, counted from 1.
-  VanonetIndex<std::int32_t> numbers;
-  numbers.reserve(static_cast<std::size_t>(m_vertices.count()));
-  std::int32_t number = 0;
-  for (VanonetVertex** p = m_vertices.first(); p; p = m_vertices.next()) {
-    VanonetVertex* v = *p;
-    numbers.insert(v, ++number);
-    out += "\n\tvertex ";
-    appendInteger(out, number);
-    out += " {\n";
-    if (!vanonetText::appendElementLines(out, *v, "\t\t", graphFormat,
-                                         expressionLines::values))
-      return 0;
-    out += "\t}\n";
-  }
-  out += '\n';
-
-  for (VanonetEdge** p = m_edges.first(); p; p = m_edges.next()) {
-    VanonetEdge* e = *p;
-    const std::int32_t* s = numbers.find(e->source());
-    const std::int32_t* t = numbers.find(e->target());
-    // An edge whose end is no vertex of this graph cannot be written.
-    if (s == nullptr || t == nullptr) return 0;
-    out += "\n\tedge ";
-    appendInteger(out, *s);
-    out += " -> ";
-    appendInteger(out, *t);
-    out += '\n';
-    if (e->label().length() > 0 || e->attributes().count() > 0) {
-      out += "\t{\n";
-      if (!vanonetText::appendElementLines(out, *e, "\t\t", graphFormat,
-                                           expressionLines::values))
-        return 0;
-      out += "\t}\n";
+  try {
+    // The vertices are numbered by their positions, counted from 1: with
+    // the record of the vertex order up to date and without gaps, a
+    // vertex's index in it is its position, so numbering them needs no
+    // memory that grows with the graph.
+    compactVertexOrder();
+    // Every edge is in the out-edges of its source and in the in-edges of
+    // its target while these are vertices of this graph, and in no other
+    // vertex's lists; an end that is not (one deleted before its edges, the
+    // pointer then only to be compared) leaves the edge out of these sums.
+    // The ends are thus known to be vertices here before they are looked
+    // at.
+    std::int64_t outEntries = 0;
+    std::int64_t inEntries = 0;
+    for (const orderEntry& entry : m_vertexOrder) {
+      outEntries += entry.vertex->outDegree();
+      inEntries += entry.vertex->inDegree();
     }
-  }
-  out += "}\n";
+    if (outEntries != m_edges.count() || inEntries != m_edges.count()) return 0;
+    // The text goes to the file as it is made. A graph that cannot be
+    // written so that it reads back (a label or name that is no identifier
+    // of the format, a string that would end early, a real with no plain
+    // form) or a write that fails stops the save at the element concerned
+    // and leaves the file as it was.
+    auto text = [this](vanonetText::textOutput& out) {
+      out += "directed graph\n{\n";
+      for (VanonetVertex** p = m_vertices.first(); p; p = m_vertices.next()) {
+        VanonetVertex* v = *p;
+        out += "\n\tvertex ";
+        appendInteger(out, v->m_orderIndex + 1);
+        out += " {\n";
+        if (!vanonetText::appendElementLines(out, *v, "\t\t", graphFormat,
+                                             expressionLines::values) ||
+            out.failed())
+          return false;
+        out += "\t}\n";
+      }
+      out += '\n';
 
-  return vanonetText::writeTextFile(fileName, out) ? 1 : 0;
+      // The ends' numbers are read from the vertices, which lie anywhere in
+      // memory: those of the edge a few places ahead are fetched while the
+      // edge at hand is written.
+      constexpr int lookAhead = 16;
+      VanonetEdge** p = m_edges.first();
+      EdgeNode* ahead = m_edges.getCursor();
+      for (int k = 0; k < lookAhead && ahead != nullptr; ++k) ahead = ahead->next;
+      for (; p; p = m_edges.next()) {
+        if (ahead != nullptr) {
+          const VanonetEdge* next = *ahead->element;
+          __builtin_prefetch(&next->source()->m_orderIndex);
+          __builtin_prefetch(&next->target()->m_orderIndex);
+          ahead = ahead->next;
+        }
+        VanonetEdge* e = *p;
+        // The ends are vertices of this graph (see the sums above), whose
+        // indices in the record are their positions.
+        const std::int32_t s = e->source()->m_orderIndex;
+        const std::int32_t t = e->target()->m_orderIndex;
+        out += "\n\tedge ";
+        appendInteger(out, s + 1);
+        out += " -> ";
+        appendInteger(out, t + 1);
+        out += '\n';
+        if (e->label().length() > 0 || e->attributes().count() > 0) {
+          out += "\t{\n";
+          if (!vanonetText::appendElementLines(out, *e, "\t\t", graphFormat,
+                                               expressionLines::values))
+            return false;
+          out += "\t}\n";
+        }
+        if (out.failed()) return false;
+      }
+      out += "}\n";
+      return true;
+    };
+    return vanonetText::writeTextFile(fileName, vanonetText::textSource(text)) ? 1 : 0;
+  } catch (const std::bad_alloc&) {
+    // The little that a save needs besides (the file's name and path) could
+    // not be had: the save fails like any other.
+    return 0;
+  }
 }

@@ -35,16 +35,22 @@ std::int32_t Vanonet::orderIndexOf(const VanonetVertex* v) const {
              : -1;
 }
 
+void Vanonet::compactVertexOrder() {
+  vertexOrder();
+  if (m_orderGaps == 0) return;
+  std::size_t kept = 0;
+  for (const orderEntry& e : m_vertexOrder)
+    if (e.vertex != nullptr) {
+      e.vertex->m_orderIndex = static_cast<std::int32_t>(kept);
+      m_vertexOrder[kept++] = e;
+    }
+  m_vertexOrder.resize(kept);
+  m_orderGaps = 0;
+}
+
 void Vanonet::shuffleVertices() {
   exprSeedRandom();
-  vertexOrder();
-  if (m_orderGaps > 0) {
-    std::size_t kept = 0;
-    for (const orderEntry& e : m_vertexOrder)
-      if (e.vertex != nullptr) m_vertexOrder[kept++] = e;
-    m_vertexOrder.resize(kept);
-    m_orderGaps = 0;
-  }
+  compactVertexOrder();
   const std::int32_t n = m_vertices.count();
   m_draws.resize(static_cast<std::size_t>(n));
   lxDrawShuffleOrder(n, m_draws.data());

@@ -16,6 +16,9 @@
 #include <unordered_set>
 
 class lxElement;
+namespace vanonetText {
+class textOutput;
+}
 
 // The grammar and the token specification of the rule text format, as the
 // rule's parser compiles them.
@@ -132,7 +135,7 @@ class VanonetRule : public exprParser, public lxRule {
   int writeSide(Vanonet* side, const textString& title,
                 const sideNumbers& numbers,
                 const VanonetIndex<std::int32_t>& marks, bool expressions,
-                std::string& out);
+                vanonetText::textOutput& out);
   static void numberSide(Vanonet* side, sideNumbers& numbers);
 
   // 1 while the left-hand side is being read.

@@ -427,7 +427,7 @@ void VanonetRule::numberSide(Vanonet* side, sideNumbers& numbers) {
 int VanonetRule::writeSide(Vanonet* side, const textString& title,
                            const sideNumbers& numbers,
                            const VanonetIndex<std::int32_t>& marks,
-                           bool expressions, std::string& out) {
+                           bool expressions, vanonetText::textOutput& out) {
   const bool left = side == m_leftGraph;
   out += '\t';
   appendText(out, title);
@@ -538,56 +538,57 @@ int VanonetRule::save(const textString& fileName) {
                     left.edges.find(v->element) != nullptr;
   declared.setCursor(savedVariable);
 
-  // The whole text is made first, so a rule that cannot be written so that
-  // it reads back leaves the file as it was.
-  std::string out;
-  out += "directed graphrule ";
-  if (!vanonetText::appendName(out, getName(), vanonetText::ruleFormat)) return 0;
-  out += "\n{\n";
-  if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, false,
-                 out))
-    return 0;
-  out += "\n\tinterface\n\t{\n";
-  // An element that is not in its side (a null one) is written as a number
-  // that no element is given (0, -1, -2, ...), a different one each time, so
-  // that no such line repeats a number of its kind: the rule reads back with
-  // all its pairs and just as inconsistent as it is.
-  std::int32_t absent = 1;
-  auto number = [&absent](const VanonetIndex<std::int32_t>& index,
-                          std::uintptr_t element) {
-    const std::int32_t* n = index.find(reinterpret_cast<const void*>(element));
-    return n != nullptr ? *n : --absent;
+  // The text goes to the file as it is made; a rule that cannot be written
+  // so that it reads back leaves the file as it was.
+  auto text = [&](vanonetText::textOutput& out) {
+    out += "directed graphrule ";
+    if (!vanonetText::appendName(out, getName(), vanonetText::ruleFormat)) return false;
+    out += "\n{\n";
+    if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, false,
+                   out))
+      return false;
+    out += "\n\tinterface\n\t{\n";
+    // An element that is not in its side (a null one) is written as a number
+    // that no element is given (0, -1, -2, ...), a different one each time, so
+    // that no such line repeats a number of its kind: the rule reads back with
+    // all its pairs and just as inconsistent as it is.
+    std::int32_t absent = 1;
+    auto number = [&absent](const VanonetIndex<std::int32_t>& index,
+                            std::uintptr_t element) {
+      const std::int32_t* n = index.find(reinterpret_cast<const void*>(element));
+      return n != nullptr ? *n : --absent;
+    };
+    auto* savedVertexPair = m_anchor->getCursor();
+    for (lxPair* p = m_anchor->firstVertexPair(); p; p = m_anchor->nextVertexPair()) {
+      out += "\t\tvertex ";
+      appendInteger(out, number(left.vertices, p->source));
+      out += " <-> ";
+      appendInteger(out, number(right.vertices, p->target));
+      out += '\n';
+    }
+    m_anchor->setCursor(savedVertexPair);
+    lxList<lxPair>& edgePairs = m_anchor->edgePairs();
+    auto* savedEdgePair = edgePairs.getCursor();
+    for (lxPair* p = m_anchor->firstEdgePair(); p; p = m_anchor->nextEdgePair()) {
+      out += "\t\tedge ";
+      appendInteger(out, number(left.edges, p->source));
+      out += " <-> ";
+      appendInteger(out, number(right.edges, p->target));
+      out += '\n';
+    }
+    edgePairs.setCursor(savedEdgePair);
+    out += "\t}\n\n";
+    if (!writeSide(m_rightGraph, textString("right-hand side"), right, rightMarks,
+                   leftVariables, out))
+      return false;
+    const textString condition = getCondition();
+    if (condition.length() > 0) {
+      out += "\tapplication condition = [";
+      if (!vanonetText::appendDelimited(out, condition, ']')) return false;
+      out += "]\n";
+    }
+    out += "}\n";
+    return true;
   };
-  auto* savedVertexPair = m_anchor->getCursor();
-  for (lxPair* p = m_anchor->firstVertexPair(); p; p = m_anchor->nextVertexPair()) {
-    out += "\t\tvertex ";
-    appendInteger(out, number(left.vertices, p->source));
-    out += " <-> ";
-    appendInteger(out, number(right.vertices, p->target));
-    out += '\n';
-  }
-  m_anchor->setCursor(savedVertexPair);
-  lxList<lxPair>& edgePairs = m_anchor->edgePairs();
-  auto* savedEdgePair = edgePairs.getCursor();
-  for (lxPair* p = m_anchor->firstEdgePair(); p; p = m_anchor->nextEdgePair()) {
-    out += "\t\tedge ";
-    appendInteger(out, number(left.edges, p->source));
-    out += " <-> ";
-    appendInteger(out, number(right.edges, p->target));
-    out += '\n';
-  }
-  edgePairs.setCursor(savedEdgePair);
-  out += "\t}\n\n";
-  if (!writeSide(m_rightGraph, textString("right-hand side"), right, rightMarks,
-                 leftVariables, out))
-    return 0;
-  const textString condition = getCondition();
-  if (condition.length() > 0) {
-    out += "\tapplication condition = [";
-    if (!vanonetText::appendDelimited(out, condition, ']')) return 0;
-    out += "]\n";
-  }
-  out += "}\n";
-
-  return vanonetText::writeTextFile(fileName, out) ? 1 : 0;
+  return vanonetText::writeTextFile(fileName, vanonetText::textSource(text)) ? 1 : 0;
 }

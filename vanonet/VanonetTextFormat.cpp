@@ -3,11 +3,13 @@
 
 #include "escapedText.h"
 #include "exprFileContext.h"
+#include "fileSizeSignalHold.h"
 #include "lxAttribute.h"
 #include "lxGraph.h"
 #include "messageStream.h"
 #include "vector.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <charconv>
@@ -19,6 +21,8 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <locale.h>
+#include <memory>
+#include <new>
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -35,8 +39,8 @@ locale_t cLocale() {
 
 // Appends one attribute line behind indent; false when its name or value
 // cannot be written so that it reads back. The kind is told by the type code.
-bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
-                     const vanonetText::textFormat& format,
+bool appendAttribute(vanonetText::textOutput& out, const lxAttribute& a,
+                     const char* indent, const vanonetText::textFormat& format,
                      vanonetText::expressionLines expressions) {
   using vanonetText::expressionLines;
   static const char* const keywords[] = {"boolean ", "integer ", "real ",
@@ -97,11 +101,10 @@ bool appendAttribute(std::string& out, const lxAttribute& a, const char* indent,
   }
 }
 
-// Writes all of text to the descriptor; false on an error. A descriptor
-// that another part of the process made non-blocking is waited for.
-bool writeAll(int fd, const std::string& text) {
-  const char* p = text.data();
-  std::size_t left = text.size();
+// Writes all of the bytes to the descriptor; false on an error. A
+// descriptor that another part of the process made non-blocking is waited
+// for.
+bool writeAll(int fd, const char* p, std::size_t left) {
   while (left > 0) {
     const ssize_t n = ::write(fd, p, left);
     if (n < 0 && errno == EINTR) continue;
@@ -117,12 +120,46 @@ bool writeAll(int fd, const std::string& text) {
   return true;
 }
 
-// Writes text into a file that is no regular one (a device, a pipe, a
+// Makes the text that source makes and writes it to the descriptor; false
+// when it cannot be made or written.
+bool writeSource(int fd, const vanonetText::textSource& source) {
+  // Each write to a file has a cost of its own (the file's times are
+  // updated, a journal entry may be made), so the text goes out in large
+  // pieces; when the memory for them cannot be had, in small ones.
+  constexpr std::size_t largeBuffer = std::size_t{1} << 20;
+  std::unique_ptr<char[]> large(new (std::nothrow) char[largeBuffer]);
+  char small[16384];
+  vanonetText::textOutput out(fd, large ? large.get() : small,
+                              large ? largeBuffer : sizeof small);
+  bool made = false;
+  try {
+    made = source(out);
+  } catch (const std::bad_alloc&) {
+    // Memory that making the text needed could not be had: the text is not
+    // whole, and the file it went to is removed like any unfinished one.
+  }
+  return out.flush() && made;
+}
+
+// Whether source makes its whole text; nothing is written. A text that goes
+// where it cannot be taken back is checked so before it is written.
+bool makesText(const vanonetText::textSource& source) {
+  char buffer[4096];
+  vanonetText::textOutput none(-1, buffer, sizeof buffer);
+  try {
+    return source(none);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Writes the text into a file that is no regular one (a device, a pipe, a
 // terminal) as it stands: it is never replaced.
-bool writeInPlace(const char* name, const std::string& text) {
+bool writeInPlace(const char* name, const vanonetText::textSource& source) {
+  if (!makesText(source)) return false;
   const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return false;
-  const bool written = writeAll(fd, text);
+  const bool written = writeSource(fd, source);
   return ::close(fd) == 0 && written;
 }
 
@@ -208,11 +245,12 @@ int ownDescriptorNamed(const char* name) {
   return -1;
 }
 
-// Writes text into one of the process's own descriptors at its position,
-// as into a pipe: the file behind it is neither replaced nor truncated.
-bool writeToDescriptor(int fd, const std::string& text) {
+// Writes the text into one of the process's own descriptors at its
+// position, as into a pipe: the file behind it is neither replaced nor
+// truncated.
+bool writeToDescriptor(int fd, const vanonetText::textSource& source) {
   if (::fcntl(fd, F_GETFD) < 0) return false;
-  return writeAll(fd, text);
+  return makesText(source) && writeSource(fd, source);
 }
 
 // Makes a new file in the directory open as directory, named after base
@@ -238,14 +276,14 @@ int createBeside(int directory, const std::string& base, std::string& name,
   return -1;
 }
 
-// Writes text to a new file beside path and renames it over path: path
-// then holds the whole text, or is left as it was and the new file is
-// removed, also when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends the process
-// meanwhile. The directory is opened once, so a change of the current
+// Writes the text to a new file beside path as it is made and renames it
+// over path: path then holds the whole text, or is left as it was and the
+// new file is removed, when the text cannot be made or written and also
+// when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends the process meanwhile. The directory is opened once, so a change of the current
 // directory during the save changes nothing. earlier is path's status when
 // it exists (null when it does not): its owner (where the process may give
 // it) and permission bits go over.
-bool replaceFile(const std::string& path, const std::string& text,
+bool replaceFile(const std::string& path, const vanonetText::textSource& source,
                  const struct stat* earlier) {
   const std::size_t slash = path.rfind('/');
   const std::string directoryName = slash == std::string::npos ? std::string(".")
@@ -269,7 +307,7 @@ bool replaceFile(const std::string& path, const std::string& text,
         static_cast<void>(::fchown(fd, earlier->st_uid, earlier->st_gid) == 0);
         written = ::fchmod(fd, earlier->st_mode & 07777) == 0;
       }
-      written = written && writeAll(fd, text) && ::fsync(fd) == 0;
+      written = written && writeSource(fd, source) && ::fsync(fd) == 0;
       written = ::close(fd) == 0 && written;
       written = written &&
                 ::renameat(directory, temporary.c_str(), directory, base.c_str()) == 0;
@@ -328,13 +366,13 @@ vector<double> takeComponents(lxList<double>& values) {
   return value;
 }
 
-void appendInteger(std::string& out, long long value) {
+void appendInteger(textOutput& out, long long value) {
   char digits[24];
   auto r = std::to_chars(digits, digits + sizeof digits, value);
-  out.append(digits, r.ptr);
+  out.append(digits, static_cast<std::size_t>(r.ptr - digits));
 }
 
-bool appendReal(std::string& out, double value) {
+bool appendReal(textOutput& out, double value) {
   if (!std::isfinite(value)) return false;
   char shortForm[32];
   auto general = std::to_chars(shortForm, shortForm + sizeof shortForm, value,
@@ -344,7 +382,7 @@ bool appendReal(std::string& out, double value) {
     if (std::memchr(shortForm, 'e',
                     static_cast<std::size_t>(general.ptr - shortForm)) == nullptr &&
         strtod_l(shortForm, nullptr, cLocale()) == value) {
-      out.append(shortForm, general.ptr);
+      out.append(shortForm, static_cast<std::size_t>(general.ptr - shortForm));
       return true;
     }
   }
@@ -353,20 +391,24 @@ bool appendReal(std::string& out, double value) {
   auto fixed = std::to_chars(plain, plain + sizeof plain, value,
                              std::chars_format::fixed);
   if (fixed.ec != std::errc()) return false;
-  out.append(plain, fixed.ptr);
+  out.append(plain, static_cast<std::size_t>(fixed.ptr - plain));
   return true;
 }
 
-void appendText(std::string& out, const textString& s) {
+void appendText(textOutput& out, const textString& s) {
   if (s.length() > 0) out.append(s.text(), static_cast<std::size_t>(s.length()));
 }
 
 bool isHidden(const textString& name) {
-  return name.length() >= 4 && name.at(0) == '_' && name.at(1) == '_' &&
-         name.matches(textString("__*__"));
+  // What matching "__*__" gives, without making the pattern: a save needs no
+  // memory for it.
+  const int length = name.length();
+  const char* text = name.text();
+  return length >= 4 && text[0] == '_' && text[1] == '_' &&
+         text[length - 2] == '_' && text[length - 1] == '_';
 }
 
-bool appendName(std::string& out, const textString& name, const textFormat& format) {
+bool appendName(textOutput& out, const textString& name, const textFormat& format) {
   const int length = name.length();
   if (length <= 0) return false;
   const char* text = name.text();
@@ -384,7 +426,7 @@ bool appendName(std::string& out, const textString& name, const textFormat& form
   return true;
 }
 
-bool appendDelimited(std::string& out, const textString& text, char closing) {
+bool appendDelimited(textOutput& out, const textString& text, char closing) {
   const int length = text.length();
   const char* p = text.text();
   // The token's items: a backslash and the character after it, whatever it
@@ -400,7 +442,7 @@ bool appendDelimited(std::string& out, const textString& text, char closing) {
   return true;
 }
 
-bool appendElementLines(std::string& out, lxElement& element,
+bool appendElementLines(textOutput& out, lxElement& element,
                         const char* indent, const textFormat& format,
                         expressionLines expressions) {
   const textString& label = element.label();
@@ -423,20 +465,45 @@ bool appendElementLines(std::string& out, lxElement& element,
   return written;
 }
 
-bool writeTextFile(const textString& fileName, const std::string& text) {
+void textOutput::drain() {
+  if (m_descriptor >= 0 && !m_failed)
+    m_failed = !writeAll(m_descriptor, m_buffer, m_used);
+  m_used = 0;
+}
+
+void textOutput::appendLong(const char* text, std::size_t length) {
+  while (length > 0) {
+    if (m_used == m_size) drain();
+    const std::size_t part = std::min(length, m_size - m_used);
+    std::memcpy(m_buffer + m_used, text, part);
+    m_used += part;
+    text += part;
+    length -= part;
+  }
+}
+
+bool textOutput::flush() {
+  drain();
+  return !m_failed;
+}
+
+bool writeTextFile(const textString& fileName, const textSource& source) {
   if (fileName.length() <= 0) return false;
+  // A write past the file size limit fails with EFBIG instead of ending the
+  // process.
+  const fileSizeSignalHold hold;
   const char* name = fileName.text();
   const int own = ownDescriptorNamed(name);
-  if (own >= 0) return writeToDescriptor(own, text);
+  if (own >= 0) return writeToDescriptor(own, source);
   struct stat info;
   if (::stat(name, &info) != 0) {
     if (errno != ENOENT) return false;
     // A new file, or the missing target of a link, which the link then
     // names.
     std::string path = name;
-    return followDanglingLinks(path) && replaceFile(path, text, nullptr);
+    return followDanglingLinks(path) && replaceFile(path, source, nullptr);
   }
-  if (!S_ISREG(info.st_mode)) return writeInPlace(name, text);
+  if (!S_ISREG(info.st_mode)) return writeInPlace(name, source);
   // A file that may not be written is not replaced either.
   if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return false;
   // The file that the name reaches through its links is replaced, so a
@@ -449,7 +516,7 @@ bool writeTextFile(const textString& fileName, const std::string& text) {
   std::free(real);
   // A regular file that no path of its own names (such as a link in /proc
   // to a deleted file) can only be written in place.
-  return same ? replaceFile(path, text, &info) : writeInPlace(name, text);
+  return same ? replaceFile(path, source, &info) : writeInPlace(name, source);
 }
 
 void reportReadError(const textString& fileName, int position, int stopLine) {

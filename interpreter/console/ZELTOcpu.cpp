@@ -17,8 +17,9 @@
 #include "zeltoEnvironment.h"
 
 #include <chrono>
-#include <csignal>
+#include <cstddef>
 #include <cstdio>
+#include <new>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -71,23 +72,13 @@ int saveGraph(lxGraph* graph, const char* fileName) {
   }
 }
 
-// Saves as saveGraph does with SIGXFSZ ignored, so that a write past the
-// file size limit fails with an error that the save reports ("failed!!!",
-// the earlier file kept) instead of ending the program without a word.
-// Only for the save: no library code of the run is left to start programs
-// then, and the programs that the libraries of "call" statements started
-// during the run got the disposition this program was started with, as
-// they would from any other program.
-int saveGraphWithinFileSizeLimit(lxGraph* graph, const char* fileName) {
-  struct sigaction ignore {};
-  struct sigaction previous {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  const bool ignored = sigaction(SIGXFSZ, &ignore, &previous) == 0;
-  const int saved = saveGraph(graph, fileName);
-  if (ignored) sigaction(SIGXFSZ, &previous, nullptr);
-  return saved;
-}
+// Room for the save, taken when the program starts and given back when the
+// run is over, before the terminal graph is saved: when memory ran out
+// during the run, what the save needs besides the text (which goes to the
+// file through a buffer of fixed size) can still be had. Held through a
+// volatile pointer, so that the allocation is made and kept as written.
+constexpr std::size_t saveReserveBytes = std::size_t{4} << 20;
+char* volatile saveReserve = nullptr;
 
 }  // namespace
 
@@ -109,6 +100,7 @@ int main(int argc, char** argv) {
   consoleKeyboardOpen();
 
   zeltoCPU cpu;
+  saveReserve = new (std::nothrow) char[saveReserveBytes];
 
   line("ZELTOcpu - A interpreter for ZELTO");
   line("");
@@ -162,13 +154,15 @@ int main(int argc, char** argv) {
   // No key counts any more. The terminal gets its settings back now, and
   // the terminating signals their default dispositions, under which the
   // graph writer removes its new file when such a signal ends the program
-  // during the save.
+  // during the save. Nothing runs any more that the reserve is kept from.
   consoleKeyboardClose();
+  delete[] saveReserve;
+  saveReserve = nullptr;
 
   progress("Saving terminal graph '");
   progress(escapedText(std::string_view(argv[3])).c_str());
   progress("'...");
-  if (saveGraphWithinFileSizeLimit(graph, argv[3]) == 0) {
+  if (saveGraph(graph, argv[3]) == 0) {
     line("failed!!!");
     delete graph;
     return 0;

@@ -1,5 +1,6 @@
 #include "eventTraceFile.h"
 
+#include "fileSizeSignalHold.h"
 #include "zeltoDebugInfo.h"
 
 #include <fcntl.h>
@@ -24,11 +25,16 @@ eventTraceFile::eventTraceFile(const textString& fileName) : m_file(nullptr) {
 }
 
 eventTraceFile::~eventTraceFile() {
-  if (m_file) std::fclose(m_file);
+  if (!m_file) return;
+  const fileSizeSignalHold hold;
+  std::fclose(m_file);
 }
 
 void eventTraceFile::notify(int code, void* p1, void* p2, void* p3, void* p4) {
-  if (!m_file) return;
+  if (!m_file || m_failed) return;
+  // A line past the file size limit is not written (EFBIG) instead of
+  // ending the process.
+  const fileSizeSignalHold hold;
   if (code == 4000 && p1) {
     const zeltoDebugInfo* record = static_cast<const zeltoDebugInfo*>(p1);
     std::fputs("\tName: ", m_file);
@@ -52,5 +58,11 @@ void eventTraceFile::notify(int code, void* p1, void* p2, void* p3, void* p4) {
                m_file);
   }
   std::fputc('\n', m_file);
-  std::fflush(m_file);
+  if (std::fflush(m_file) != 0 || std::ferror(m_file)) {
+    // The line is not in the file whole; the trace ends here, so it has no
+    // gap. What stdio still holds of it is dropped.
+    m_failed = true;
+    std::fclose(m_file);
+    m_file = nullptr;
+  }
 }

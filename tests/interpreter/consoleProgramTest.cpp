@@ -691,9 +691,9 @@ TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
 }
 
 // A program that a "call" library starts gets the disposition of SIGXFSZ
-// (and the signal mask) that the console program was started with: the
-// program ignores the signal only while it writes the terminal graph, so
-// that a file size limit makes the save fail instead of ending it.
+// (and the signal mask) that the console program was started with: a save
+// keeps a file size limit from ending the program by blocking the signal on
+// the writing thread, and only while it writes.
 TEST_F(consoleProgramTest, AProgramStartedByACallLibraryDoesNotIgnoreSIGXFSZ) {
   write("starter.mod",
         "module starter\ngraph class : Fake\n"

@@ -7,8 +7,12 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <csignal>
+#include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -67,6 +71,40 @@ TEST_F(eventTraceFileTest, ReplacesAnExistingFileAndCreatesWith0644) {
   struct stat info;
   ASSERT_EQ(::stat(file.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0644u);
+}
+
+// A line past the file size limit is not written: the trace ends there
+// (failed() tells, later events are dropped) and the process goes on, with
+// SIGXFSZ at its default disposition, unblocked and not pending.
+TEST_F(eventTraceFileTest, ATraceBeyondTheFileSizeLimitEndsAndTheProcessGoesOn) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    limit.rlim_cur = 100;
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+    eventTraceFile trace(file.c_str());
+    // 16 bytes a line: six lines fit, the seventh does not.
+    for (int i = 0; i < 6; ++i) trace.notify(2000, nullptr, nullptr, nullptr, nullptr);
+    if (trace.failed() != 0 || trace.isOpen() != 1) ::_exit(3);
+    for (int i = 0; i < 4; ++i) trace.notify(2001, nullptr, nullptr, nullptr, nullptr);
+    if (trace.failed() != 1 || trace.isOpen() != 0) ::_exit(4);
+    sigset_t set;
+    if (::pthread_sigmask(SIG_SETMASK, nullptr, &set) != 0 || sigismember(&set, SIGXFSZ))
+      ::_exit(5);
+    if (::sigpending(&set) != 0 || sigismember(&set, SIGXFSZ)) ::_exit(6);
+    ::_exit(0);
+  }
+  ASSERT_GT(pid, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::string kept;
+  for (int i = 0; i < 6; ++i) kept += "Rule matched...\n";
+  // The lines before, and what of the failed line reached the file.
+  EXPECT_EQ(contentsOf(file), kept + std::string("Rule executed...\n").substr(0, 4));
 }
 
 TEST_F(eventTraceFileTest, UnopenableFileDropsEvents) {

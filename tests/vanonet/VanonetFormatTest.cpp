@@ -183,6 +183,52 @@ TEST_F(VanonetFormat, UnwritableRealsFailAndLeaveTheFile) {
   }
 }
 
+// The vertices are numbered by their positions in the list, counted from 1,
+// after vertices were deleted, after the list was sorted in place and after
+// vertices were added to a sorted list; the edges name their ends by these
+// numbers.
+TEST_F(VanonetFormat, VerticesAreNumberedByTheirPositions) {
+  Vanonet g;
+  VanonetVertex* v[5];
+  const char* const labels[] = {"a", "b", "c", "d", "e"};
+  for (int i = 0; i < 5; ++i) {
+    v[i] = g.addVertex();
+    v[i]->setLabel(textString(labels[i]));
+  }
+  g.addEdge(v[0], v[4]);
+  g.addEdge(v[4], v[2]);
+  g.addEdge(v[3], v[3]);
+  auto edgeLines = [this, &g] {
+    EXPECT_EQ(g.save(textString(path("g.graph").c_str())), 1);
+    std::string lines;
+    std::istringstream text(read(path("g.graph")));
+    for (std::string line; std::getline(text, line);)
+      if (line.rfind("\tvertex ", 0) == 0 || line.rfind("\t\tlabel ", 0) == 0 ||
+          line.rfind("\tedge ", 0) == 0)
+        lines += line.substr(line.find_first_not_of('\t')) + ";";
+    return lines;
+  };
+  g.deleteVertex(v[1]);
+  EXPECT_EQ(edgeLines(),
+            "vertex 1 {;label a;vertex 2 {;label c;vertex 3 {;label d;vertex 4 {;label e;"
+            "edge 1 -> 4;edge 4 -> 2;edge 3 -> 3;");
+  g.vertices().sort([](VanonetVertex* const* x, VanonetVertex* const* y) {
+    return std::strcmp((*x)->label().text(), (*y)->label().text()) > 0 ? 1 : 0;
+  });
+  EXPECT_EQ(edgeLines(),
+            "vertex 1 {;label e;vertex 2 {;label d;vertex 3 {;label c;vertex 4 {;label a;"
+            "edge 4 -> 1;edge 1 -> 3;edge 2 -> 2;");
+  VanonetVertex* f = g.addVertex();
+  f->setLabel(textString("f"));
+  g.addEdge(f, v[0]);
+  g.removeEdge(*g.edges().first());
+  g.removeEdge(*g.edges().first());
+  g.deleteVertex(v[4]);
+  EXPECT_EQ(edgeLines(),
+            "vertex 1 {;label d;vertex 2 {;label c;vertex 3 {;label a;vertex 4 {;label f;"
+            "edge 1 -> 1;edge 4 -> 3;");
+}
+
 TEST_F(VanonetFormat, SaveFailures) {
   Vanonet g;
   g.addVertex();
@@ -203,24 +249,36 @@ TEST_F(VanonetFormat, SaveFailures) {
   EXPECT_TRUE(messages().empty());
 }
 
-// A write that fails half-way (here: the file size limit of the process)
-// gives 0 and leaves no half-written file behind.
-TEST_F(VanonetFormat, APartlyWrittenFileIsRemoved) {
+// A write past the file size limit of the process fails half-way like any
+// other, whatever the disposition of SIGXFSZ: the save gives 0, the earlier
+// file stays, no new file is left beside it, and the process goes on with
+// the signal's disposition and its signal mask as they were and no SIGXFSZ
+// pending.
+TEST_F(VanonetFormat, ASaveBeyondTheFileSizeLimitFailsAndTheProcessGoesOn) {
   Vanonet g;
-  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("vertex_with_a_long_label"));
-  const std::string file = path("cut.graph");
-  struct rlimit old;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-  auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
-  struct rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const int saved = g.save(textString(file.c_str()));
-  setrlimit(RLIMIT_FSIZE, &old);
-  std::signal(SIGXFSZ, oldHandler);
-  EXPECT_EQ(saved, 0);
-  struct stat info;
-  EXPECT_NE(stat(file.c_str(), &info), 0);
+  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
+  const std::string file = write("cut.graph", "earlier");
+  for (void (*disposition)(int) : {SIG_DFL, SIG_IGN}) {
+    SCOPED_TRACE(disposition == SIG_DFL ? "default" : "ignored");
+    const int status = inChild([&g, &file, disposition] {
+      std::signal(SIGXFSZ, disposition);
+      struct rlimit limit;
+      if (getrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      limit.rlim_cur = 4096;
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) return 2;
+      if (g.save(textString(file.c_str())) != 0) return 3;
+      sigset_t set;
+      if (pthread_sigmask(SIG_SETMASK, nullptr, &set) != 0 || sigismember(&set, SIGXFSZ))
+        return 4;
+      if (sigpending(&set) != 0 || sigismember(&set, SIGXFSZ)) return 5;
+      struct sigaction now;
+      if (sigaction(SIGXFSZ, nullptr, &now) != 0 || now.sa_handler != disposition) return 6;
+      return 0;
+    });
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(read(file), "earlier");
+    EXPECT_EQ(entries(path("")), std::vector<std::string>{"cut.graph"});
+  }
 }
 
 // A label, an attribute name or a string value that would not read back as
@@ -332,7 +390,7 @@ TEST_F(VanonetFormat, OnlyWhatReadsBackIsWritten) {
 // and no file beside it.
 TEST_F(VanonetFormat, ASaveCutShortLeavesTheEarlierFile) {
   Vanonet g;
-  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("vertex_with_a_long_label"));
+  for (int i = 0; i < 2000; ++i) g.addVertex()->setLabel(textString("a_long_label_of_a_vertex"));
   ASSERT_EQ(mkdir(path("real").c_str(), 0755), 0);
   const std::string target = write("real/target.graph", "earlier target");
   ASSERT_EQ(symlink("real/target.graph", path("link.graph").c_str()), 0);

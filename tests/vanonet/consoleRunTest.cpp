@@ -416,6 +416,34 @@ TEST_F(consoleRun, AGraphBeyondTheFileSizeLimitIsNotSaved) {
   EXPECT_EQ(hiddenBeside(dir, "end.vn"), std::vector<std::string>{});
 }
 
+#ifdef ZELTO_CALL_LIB_DIR
+// A save that a "call" library makes during the run past the file size limit
+// fails as any failed save: the call fails with the library's message, the
+// run ends in order, the earlier snapshot stays and no new file is left
+// beside it. The terminal graph goes to /dev/null, which has no size limit.
+TEST_F(consoleRun, ASnapshotBeyondTheFileSizeLimitFailsTheCall) {
+  std::unique_ptr<Vanonet> big(makeGraph(
+      std::vector<const char*>(5000, "a_label_that_makes_the_graph_file_long")));
+  ASSERT_EQ(big->save(textString("big.vn")), 1);
+  ASSERT_GT(std::filesystem::file_size(path("big.vn")), 200000u);
+  write("snapshot.graph", "earlier");
+  write("snap.mod",
+        "module snap\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : call zeltoCallLib.snapshot\n"
+        "  terminal :\nend\nend.\n");
+  EXPECT_EQ(run("snap.Main", "/dev/null", "big", ">output.txt 2>&1",
+                std::string("ulimit -f 64; LD_LIBRARY_PATH='") + ZELTO_CALL_LIB_DIR + "' "),
+            1)
+      << output;
+  EXPECT_TRUE(said("caugh't: the snapshot could not be saved\n")) << output;
+  EXPECT_TRUE(said("Saving terminal graph '/dev/null'...ok.\n\nREADY.\n:-)\n")) << output;
+  EXPECT_EQ(read(path("snapshot.graph")), "earlier");
+  EXPECT_EQ(hiddenBeside(dir, "snapshot.graph"), std::vector<std::string>{});
+}
+#endif
+
 // A terminal graph named by one of the program's own streams is written into
 // that stream where it stands, among the program's lines, like into a pipe:
 // a log that the output is appended to keeps its earlier lines and gets the
@@ -701,12 +729,13 @@ TEST_F(consoleRun, AnExecutionErrorSavesTheGraphAsItWasBeforeTheRule) {
 // Memory running out in the middle of a run. The rule burst adds 64 loops
 // at its vertex at each application; 8191 applications make 524,224 of
 // them, and the call then limits the address space to what the program has
-// and 28 MiB more. The next application brings the vertex to 2^19 loops;
+// and 8 MiB more. The next application brings the vertex to 2^19 loops;
 // the one after would have its index of out-edges grow to 2^21 entries of
-// 16 bytes, 32 MiB, which is more than is left, while the saved text needs
-// 48 bytes an edge, 24 MiB, which fits. The application that runs out of
-// memory changes nothing, the run ends as for any runtime error, and the
-// graph is saved as the applications before left it. The program runs with
+// 16 bytes, 32 MiB, which is more than is left. The saved text, 7 MiB,
+// would not fit either, but the save writes it to the file through a
+// buffer of fixed size. The application that runs out of memory changes
+// nothing, the run ends as for any runtime error, and the graph is saved as
+// the applications before left it. The program runs with
 // one allocator arena, whose heap grows by what it needs: the worker
 // thread's own arena would reserve 64 MiB ahead, which the limit does not
 // see.
@@ -730,7 +759,7 @@ TEST_F(consoleRun, MemoryRunningOutEndsTheRunWithTheGraphAsBefore) {
   classes = ZELTO_PLAIN_VANONET_DIR;
   const int status = run("grow.Main", "end.vn", "one", ">output.txt 2>&1",
                          std::string("LD_LIBRARY_PATH='") + ZELTO_ADDRESS_LIMIT_DIR +
-                             "' ZELTO_ADDRESS_ROOM=" + std::to_string(28 << 20) +
+                             "' ZELTO_ADDRESS_ROOM=" + std::to_string(8 << 20) +
                              " MALLOC_ARENA_MAX=1 ");
   EXPECT_EQ(status, 1) << output;
   EXPECT_TRUE(said("caugh't: std::bad_alloc\nof transformation unit: Main\n")) << output;

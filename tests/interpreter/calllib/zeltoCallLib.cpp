@@ -48,6 +48,14 @@ ZELTO_EXPORT std::int32_t throwInterpreterError(lxGraph*, eventListener*) {
 // Throws something that is no exception class at all.
 ZELTO_EXPORT std::int32_t throwNumber(lxGraph*, eventListener*) { throw 42; }
 
+// Saves the graph as "snapshot.graph" in the current directory; fails with a
+// text when it is not written.
+ZELTO_EXPORT std::int32_t snapshot(lxGraph* graph, eventListener*) {
+  if (graph && graph->save(textString("snapshot.graph"))) return 1;
+  lastError = "the snapshot could not be saved";
+  return 0;
+}
+
 // A function whose exported name holds a dot: "nested.step".
 ZELTO_EXPORT std::int32_t nestedStep(lxGraph*, eventListener* listener) __asm__("nested.step");
 std::int32_t nestedStep(lxGraph*, eventListener* listener) {
