@@ -45,7 +45,8 @@ class lxList {
   lxList() = default;
 
   // Copies every element of other, head to tail; other's cursor is neither
-  // used nor changed.
+  // used nor changed. A copy that cannot have its memory throws
+  // std::bad_alloc: a copy missing elements would pass for a whole one.
   lxList(const lxList& other) { appendAllOf(other); }
 
   // Takes over other's nodes and cursor; other is left empty.
@@ -53,10 +54,13 @@ class lxList {
 
   virtual ~lxList() { clear(); }
 
+  // As the copy constructor; when memory runs out (std::bad_alloc) the list
+  // keeps what it held.
   lxList& operator=(const lxList& other) {
     if (this != &other) {
+      lxList copy(other);
       clear();
-      appendAllOf(other);
+      takeOver(copy);
     }
     return *this;
   }
@@ -355,8 +359,15 @@ class lxList {
     ::operator delete(static_cast<void*>(n));
   }
 
+  // Appends copies of other's elements; when one cannot be had, the copies
+  // appended so far go again and std::bad_alloc is thrown.
   void appendAllOf(const lxList& other) {
-    for (const Node* n = other.m_head; n; n = n->next) append(*n->element);
+    for (const Node* n = other.m_head; n; n = n->next) {
+      if (!append(*n->element)) {
+        clear();
+        throw std::bad_alloc();
+      }
+    }
   }
 
   void takeOver(lxList& other) {

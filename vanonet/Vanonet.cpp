@@ -57,13 +57,7 @@ Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
   requireWholeClauses(true);
 }
 
-Vanonet::~Vanonet() {
-  clear();
-  while (rewriteState* state = m_spareStates) {
-    m_spareStates = state->nextSpare;
-    delete state;
-  }
-}
+Vanonet::~Vanonet() { clear(); }
 
 // ---------------------------------------------------------------------------
 // Index of the list entries
@@ -422,6 +416,8 @@ void Vanonet::clear() {
   m_vertices.forgetReordering();
   m_verticesIndexed = false;
   m_edgesIndexed = false;
+  // An empty graph keeps no storage of the rewrites made on it before.
+  dropSpareStates();
 }
 
 int Vanonet::isEmpty() {

@@ -63,13 +63,16 @@ struct rewriteState {
     VanonetEdge* edge;
     EdgeNode* node;
   };
-  // What a right-hand vertex or edge becomes: the host vertex or edge that
-  // stands for it when the interface keeps it, else null (it is made); where
-  // its values end among the values; and whether it is kept and takes a
-  // label (the next of the labels). The host element is held as the address
-  // the graph records removals by, since it may be gone when it is read.
+  // What a right-hand vertex or edge becomes: the host vertex (for a
+  // right-hand vertex) or edge (for a right-hand edge) that stands for it
+  // when the interface keeps it, else null (it is made; the other one is
+  // always null); where its values end among the values; and whether it is
+  // kept and takes a label (the next of the labels). A kept element may be
+  // gone when it is read (see Vanonet::removedSince): it is followed only
+  // once the graph's record of removals says it is still there.
   struct rightImage {
-    void* kept;
+    VanonetVertex* vertex;
+    VanonetEdge* edge;
     std::size_t valuesEnd;
     bool relabel;
   };
@@ -92,11 +95,18 @@ struct rewriteState {
   rewriteState() = default;
   rewriteState(const rewriteState&) = delete;
   rewriteState& operator=(const rewriteState&) = delete;
-  ~rewriteState() { clear(); }
+  ~rewriteState() { clear(0); }
 
   // Empties the state, deleting every value, element and entry that the
-  // graph has not taken over; the vectors keep their storage.
-  void clear() noexcept;
+  // graph has not taken over. The vectors and madeFor keep their storage
+  // for the next rewrites, unless it is much larger than this rewrite
+  // needed or than room entries.
+  void clear(std::size_t room) noexcept;
+
+  // Whether a listener hears of the intermediate step (one is given and
+  // the rule has no references): it may then change the graph before the
+  // changes are made. Set by the plan, read by the carry-out.
+  bool told = false;
 
   // The images of the left-hand edges and vertices outside the interface,
   // in the left-hand lists' order.
@@ -208,7 +218,8 @@ class Vanonet : public exprParser, public lxGraph {
   // clones), as its lxGraph part; null when an edge end is not a vertex of
   // this graph. This graph is unchanged apart from its lists' cursors.
   lxGraph* clone() override;
-  // Destroys every vertex, then every edge, and empties both lists.
+  // Destroys every vertex, then every edge, and empties both lists. The
+  // storage kept for the next rule applications goes as well.
   void clear() override;
   // 1 when the graph has no vertex and no edge, else 0.
   int isEmpty() override;
@@ -238,7 +249,10 @@ class Vanonet : public exprParser, public lxGraph {
   int insertVertex(VanonetVertex* v);
   // Removes v from the vertices and destroys it (1); 0 when v is not a
   // vertex of this graph. The edges of v are not touched: the caller
-  // removes them first.
+  // removes them first. Throws std::bad_alloc, with nothing changed, when
+  // memory cannot be had for the index of the vertex list (made on first
+  // use) or, while a listener of a rule application is told of an event,
+  // for the record of the removal (see tell).
   int deleteVertex(VanonetVertex* v);
   // A new unlabelled edge from s to t, appended to the edges, to s's
   // out-edges and to t's in-edges. Null when s or t is not a vertex of this
@@ -247,7 +261,11 @@ class Vanonet : public exprParser, public lxGraph {
   VanonetEdge* addEdge(VanonetVertex* s, VanonetVertex* t);
   // Removes e from the edges and from the incidence lists of those of its
   // ends that are still vertices of this graph (both entries of a loop),
-  // then destroys it (1); 0 when e is not an edge of this graph.
+  // then destroys it (1); 0 when e is not an edge of this graph. Throws
+  // std::bad_alloc, with nothing changed, when memory cannot be had for
+  // the indexes of the lists (made on first use) or, while a listener of a
+  // rule application is told of an event, for the record of the removal
+  // (see tell).
   int removeEdge(VanonetEdge* e);
   // The first vertex (edge), in list order, holding an attribute of a's
   // name that equals a (same name, type and value); null when none.
@@ -269,7 +287,9 @@ class Vanonet : public exprParser, public lxGraph {
 
   // Rule matching (VanonetMatch.cpp). The searches reorder the rule's
   // left-hand vertex list, and findMatch with shuffle set permutes this
-  // graph's vertex list.
+  // graph's vertex list. A search that cannot have the memory it needs
+  // throws std::bad_alloc, leaving a match it fills as after a search that
+  // found nothing; it never answers 0 for want of memory.
 
   // Fills match with an occurrence of the rule's left-hand side that passes
   // the dangling condition and the application condition: 1, or 0 (match
@@ -288,7 +308,9 @@ class Vanonet : public exprParser, public lxGraph {
   // The first occurrence of the pattern in match: 1, or 0.
   int matchSubgraph(Vanonet* pattern, lxMorphism* match);
 
-  // Rule application (VanonetRewrite.cpp): apply statuses 0 to 7.
+  // Rule application (VanonetRewrite.cpp): apply statuses 0 to 7, or
+  // std::bad_alloc when memory runs out, the graph as it was (in mode 2,
+  // with the occurrences rewritten before, each whole).
   int applyRuleAt(lxRule* rule, lxMorphism* match,
                   eventListener* listener) override;
   int applyRule(lxRule* rule, std::int32_t mode,
@@ -328,8 +350,11 @@ class Vanonet : public exprParser, public lxGraph {
 
   // A rewrite's state: the latest spare one, or a new one (std::bad_alloc).
   rewriteState* takeState();
-  // Empties the state and keeps it for the next rewrite.
+  // Empties the state and keeps it for the next rewrite, with storage for
+  // about as many entries as the graph has elements.
   void giveBack(rewriteState* state) noexcept;
+  // Deletes the spare states.
+  void dropSpareStates() noexcept;
 
   // Tells the listener of an event of a rule application. A listener may
   // change the graph meanwhile, even apply rules to it: every element

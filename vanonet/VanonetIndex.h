@@ -82,14 +82,14 @@ class VanonetIndex {
   }
 
   // Removes every entry but keeps the table for the next ones, unless it
-  // is much larger than the entries it held: emptying it then costs about
-  // what filling it did.
-  void removeAll() {
-    if (m_size == 0) return;
-    if (m_capacity > 16 * m_size) {
+  // is much larger than the entries it held (emptying it then costs about
+  // what filling it did) or it has more than room slots.
+  void removeAll(std::size_t room = static_cast<std::size_t>(-1)) {
+    if (m_capacity > 64 && (m_capacity > 16 * m_size || m_capacity > room)) {
       clear();
       return;
     }
+    if (m_size == 0) return;
     for (std::size_t k = 0; k < m_capacity; ++k) m_slots[k].key = nullptr;
     m_size = 0;
   }

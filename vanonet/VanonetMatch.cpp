@@ -14,6 +14,11 @@
 // The host graph is not changed while a search runs, so its lists are walked
 // node by node rather than with their cursors: a nested step walking the same
 // list cannot disturb the walk of the step above it.
+//
+// A search that cannot have the memory it needs (a pair, a copy of an
+// occurrence, the binding of the condition's variables) throws
+// std::bad_alloc: an occurrence passed over for want of memory would be
+// taken for none, and a rule for one that cannot be applied.
 
 #include "Vanonet.h"
 #include "VanonetMatchSupport.h"
@@ -22,6 +27,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -106,7 +112,7 @@ class VanonetSearch {
     if (!anyLabel && !(p->label() == h->label())) return 0;
     if (i > 0 && !fitsPairedNeighbours(p, h)) return 0;
     const std::uintptr_t pRef = ref(p);
-    m_match.putVertexPair(pRef, ref(h));
+    if (!m_match.putVertexPair(pRef, ref(h))) throw std::bad_alloc();
     if (matchVertices(i + 1)) return 1;
     m_match.removeVertex(pRef);
     return 0;
@@ -188,7 +194,7 @@ class VanonetSearch {
       VanonetEdge* e = *n->element;
       if (m_match.findEdge(ref(e))) continue;
       if (!anyLabel && !(f->label() == e->label())) continue;
-      m_match.putEdgePair(fRef, ref(e));
+      if (!m_match.putEdgePair(fRef, ref(e))) throw std::bad_alloc();
       if (matchEdges(j + 1)) return 1;
       m_match.removeEdge(fRef);
     }
@@ -221,11 +227,13 @@ class VanonetSearch {
         const bool anyLabel =
             m_kind != Kind::isomorphic && f->label() == wildcard();
         if (!anyLabel && !(f->label() == e->label())) return 0;
-        m_match.addEdgePair(ref(f), ref(e));
+        // Each pattern edge is paired once and e is unused, so the pair
+        // goes in unguarded.
+        if (!m_match.putEdgePair(ref(f), ref(e))) throw std::bad_alloc();
       }
     }
     if (m_kind == Kind::all) {
-      if (m_results) m_results->append(m_match);
+      if (m_results && !m_results->append(m_match)) throw std::bad_alloc();
       return 0;  // go on: the caller removes the edge pairs
     }
     return 1;
@@ -250,8 +258,14 @@ int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
   match->clear();
   left->m_vertices.sort(compareByDegree);
   if (shuffle != 0) shuffleVertices();
-  VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
-  return search.matchVertices(0);
+  try {
+    VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
+    return search.matchVertices(0);
+  } catch (...) {
+    // Left as after a search that found nothing.
+    match->clear();
+    throw;
+  }
 }
 
 int Vanonet::completeMatch(lxRule* rule, lxMorphism* match) {
@@ -284,8 +298,17 @@ int Vanonet::completeMatch(lxRule* rule, lxMorphism* match) {
   }
   left->m_orderStale = true;
 
-  VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
-  return search.matchVertices(k);
+  const std::int32_t given = match->count();
+  try {
+    VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
+    return search.matchVertices(k);
+  } catch (...) {
+    // Left as after a search that found nothing: the given vertex pairs
+    // (the search puts its own in front of them), no edge pairs.
+    while (match->count() > given) match->removeFirst();
+    match->clearEdgePairs();
+    throw;
+  }
 }
 
 int Vanonet::violatesDanglingCondition(lxRule* rule, lxMorphism* match) {
@@ -337,7 +360,12 @@ int Vanonet::matchSubgraph(Vanonet* pattern, lxMorphism* match) {
   if (pattern == nullptr || match == nullptr) return 0;
   match->clear();
   pattern->m_vertices.sort(compareByDegree);
-  VanonetSearch search(*this, *pattern, *match, nullptr,
-                       VanonetSearch::Kind::subgraph);
-  return search.matchVertices(0);
+  try {
+    VanonetSearch search(*this, *pattern, *match, nullptr,
+                         VanonetSearch::Kind::subgraph);
+    return search.matchVertices(0);
+  } catch (...) {
+    match->clear();
+    throw;
+  }
 }

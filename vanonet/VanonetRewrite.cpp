@@ -23,6 +23,15 @@
 // length of the call, so a listener may apply rules to the same graph while
 // it hears of a rewrite.
 //
+// Memory that runs out reaches the caller as std::bad_alloc, wherever it
+// runs out: in the search and in the dangling and condition tests (an
+// occurrence is never passed over for want of memory, so 3 and 4 mean what
+// they say) and in the plan, before anything has changed. In mode 2 each
+// occurrence is rewritten whole or not at all, and nothing can fail between
+// the rewrite of one and the tests of the next: when memory runs out, the
+// occurrences rewritten before stay, each whole, and a listener has heard
+// 2001 for each of them and for no other.
+//
 // A listener may change the graph while it is told of an event, even
 // apply rules to it; the graph records what is removed meanwhile (see
 // Vanonet::tell). An occurrence that lost an element while 2000 was told is
@@ -157,23 +166,32 @@ int isOccurrence(Vanonet& host, Vanonet& left, lxMorphism* match) {
 
 // The host elements of the occurrences applied so far in one mode-2 call.
 struct appliedElements {
-  std::unordered_set<std::uintptr_t> vertices;
-  std::unordered_set<std::uintptr_t> edges;
+  VanonetIndex<bool> vertices;
+  VanonetIndex<bool> edges;
 
   // 1 when the occurrence shares a host vertex or edge with one applied.
   int overlaps(lxMorphism& match) {
     for (lxListNode<lxPair>* n = headOf<lxPair>(match); n; n = n->next)
-      if (vertices.count(n->element->target)) return 1;
+      if (vertices.contains(element<void>(n->element->target))) return 1;
     for (lxListNode<lxPair>* n = headOf(match.edgePairs()); n; n = n->next)
-      if (edges.count(n->element->target)) return 1;
+      if (edges.contains(element<void>(n->element->target))) return 1;
     return 0;
   }
 
-  void add(lxMorphism& match) {
+  // Makes room for the occurrence's elements before it is rewritten
+  // (std::bad_alloc), so that adding them once it has been needs no memory:
+  // nothing can fail after the graph has changed.
+  void makeRoomFor(lxMorphism& match) {
+    vertices.reserve(vertices.size() + static_cast<std::size_t>(match.count()));
+    edges.reserve(edges.size() +
+                  static_cast<std::size_t>(match.edgePairs().count()));
+  }
+
+  void add(lxMorphism& match) noexcept {
     for (lxListNode<lxPair>* n = headOf<lxPair>(match); n; n = n->next)
-      vertices.insert(n->element->target);
+      vertices.insert(element<void>(n->element->target), true);
     for (lxListNode<lxPair>* n = headOf(match.edgePairs()); n; n = n->next)
-      edges.insert(n->element->target);
+      edges.insert(element<void>(n->element->target), true);
   }
 };
 
@@ -301,6 +319,7 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
         if (applied.overlaps(*match) || occurrenceLost(*match, since) ||
             !passesTests(match))
           continue;
+        applied.makeRoomFor(*match);
         if (int status = rewriteAt(match, since)) return status;
         applied.add(*match);
       }
@@ -338,45 +357,55 @@ int Vanonet::applyAtMatch(lxRule* rule, lxMorphism* match,
   return rewrite(rule, match, listener);
 }
 
-void rewriteState::clear() noexcept {
-  deletedEdges.clear();
-  deletedVertices.clear();
-  images.clear();
-  edgeEnds.clear();
+namespace {
+
+// Empties a vector of a rewrite's state. Its storage is kept for the next
+// rewrites unless it is much larger than this rewrite needed (used entries)
+// or than room, which the size of the graph gives: a large rewrite does not
+// leave the graph holding its storage for the rest of its life.
+template <class T>
+void emptyVector(std::vector<T>& v, std::size_t used, std::size_t room) noexcept {
+  const std::size_t capacity = v.capacity();
+  if (capacity > 64 && (capacity > 16 * used || capacity > room))
+    std::vector<T>().swap(v);
+  else
+    v.clear();
+}
+
+}  // namespace
+
+void rewriteState::clear(std::size_t room) noexcept {
+  emptyVector(deletedEdges, deletedEdges.size(), room);
+  emptyVector(deletedVertices, deletedVertices.size(), room);
+  emptyVector(images, images.size(), room);
+  emptyVector(edgeEnds, edgeEnds.size(), room);
   // A few texts are kept for the next rewrites.
   labelCount = 0;
-  if (labels.size() > keptLabels) labels.clear();
-  if (!values.empty()) {
-    for (lxAttribute* value : values) delete value;
-    values.clear();
-  }
-  takers.clear();
-  if (!attributeNodes.empty()) {
-    for (AttributeNode* node : attributeNodes) lxList<lxAttribute*>::discardNode(node);
-    attributeNodes.clear();
-  }
+  if (labels.size() > keptLabels) emptyVector(labels, 0, room);
+  for (lxAttribute* value : values) delete value;
+  emptyVector(values, values.size(), room);
+  emptyVector(takers, takers.size(), room);
+  for (AttributeNode* node : attributeNodes) lxList<lxAttribute*>::discardNode(node);
+  emptyVector(attributeNodes, attributeNodes.size(), room);
   // What the graph has not taken over: the edges first, which do not
   // follow their ends when they go.
-  if (!madeEdges.empty()) {
-    for (madeEdge& made : madeEdges) {
-      if (made.edge == nullptr) continue;
-      for (EdgeNode* node : {made.node, made.outNode, made.inNode})
-        if (node != nullptr) lxList<VanonetEdge*>::discardNode(node);
-      delete made.edge;
-    }
-    madeEdges.clear();
+  for (madeEdge& made : madeEdges) {
+    if (made.edge == nullptr) continue;
+    for (EdgeNode* node : {made.node, made.outNode, made.inNode})
+      if (node != nullptr) lxList<VanonetEdge*>::discardNode(node);
+    delete made.edge;
   }
-  if (!madeVertices.empty()) {
-    for (madeVertex& made : madeVertices) {
-      if (made.vertex == nullptr) continue;
-      if (made.node != nullptr) lxList<VanonetVertex*>::discardNode(made.node);
-      delete made.vertex;
-    }
-    madeVertices.clear();
+  emptyVector(madeEdges, madeEdges.size(), room);
+  for (madeVertex& made : madeVertices) {
+    if (made.vertex == nullptr) continue;
+    if (made.node != nullptr) lxList<VanonetVertex*>::discardNode(made.node);
+    delete made.vertex;
   }
-  madeFor.removeAll();
+  emptyVector(madeVertices, madeVertices.size(), room);
+  madeFor.removeAll(room);
   if (!neighbours.isEmpty()) neighbours.clear();
-  loose.clear();
+  emptyVector(loose, loose.size(), room);
+  told = false;
 }
 
 rewriteState* Vanonet::takeState() {
@@ -387,9 +416,19 @@ rewriteState* Vanonet::takeState() {
 }
 
 void Vanonet::giveBack(rewriteState* state) noexcept {
-  state->clear();
+  // Storage for about as many entries as the graph has elements is kept.
+  state->clear(2 * (static_cast<std::size_t>(m_vertices.count()) +
+                    static_cast<std::size_t>(m_edges.count())) +
+               64);
   state->nextSpare = m_spareStates;
   m_spareStates = state;
+}
+
+void Vanonet::dropSpareStates() noexcept {
+  while (rewriteState* state = m_spareStates) {
+    m_spareStates = state->nextSpare;
+    delete state;
+  }
 }
 
 int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
@@ -410,6 +449,10 @@ int Vanonet::rewrite(lxRule* rule, lxMorphism* match,
 
 int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
                          bool listened) {
+  // The name of the temporary numbers is made once per process, at its
+  // first rewrite: here, before anything changes, since the carry-out uses
+  // it too.
+  markName();
   Vanonet* left = leftOf(rule);
   Vanonet* right = rightOf(rule);
   lxMorphism* interface = rule->anchor();
@@ -451,7 +494,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     } else {
       ++newVertices;
     }
-    state.images.push_back(rewriteState::rightImage{h, 0, false});
+    state.images.push_back(rewriteState::rightImage{h, nullptr, 0, false});
   }
   state.rightVertices = state.images.size();
   // A new edge's end w: end is set to the image when the interface keeps
@@ -479,7 +522,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
       state.edgeEnds.push_back(t);
       ++newEdges;
     }
-    state.images.push_back(rewriteState::rightImage{e, 0, false});
+    state.images.push_back(rewriteState::rightImage{nullptr, e, 0, false});
   }
 
   // Every referrer must be a right-hand vertex that is made: only a made
@@ -520,7 +563,8 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // here. A listener that hears of the intermediate step may change the
   // graph before the changes are made, so then an attribute entry is made
   // for every value of a kept element.
-  const bool told = listened && state.neighbours.isEmpty();
+  state.told = listened && state.neighbours.isEmpty();
+  const bool told = state.told;
   state.since = m_removals;
   for (lxListNode<lxReferenceEntry>* n = headOf(references); n; n = n->next) {
     neighbourRecord* record =
@@ -613,8 +657,8 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
        n = n->next, ++k) {
     VanonetVertex* w = *n->element;
     rewriteState::rightImage& image = state.images[k];
-    if (image.kept != nullptr) {
-      planKept(image, static_cast<VanonetVertex*>(image.kept), w->label(), first);
+    if (image.vertex != nullptr) {
+      planKept(image, image.vertex, w->label(), first);
       first = image.valuesEnd;
       continue;
     }
@@ -637,8 +681,8 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
        n = n->next, ++k) {
     VanonetEdge* r = *n->element;
     rewriteState::rightImage& image = state.images[k];
-    if (image.kept != nullptr) {
-      planKept(image, static_cast<VanonetEdge*>(image.kept), r->label(), first);
+    if (image.edge != nullptr) {
+      planKept(image, image.edge, r->label(), first);
       first = image.valuesEnd;
       continue;
     }
@@ -724,7 +768,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   // The intermediate step. The sender goes on with its work whatever the
   // listener does: what it throws waits until the rewrite is complete, and
   // what it takes out of the graph is left alone.
-  const bool told = listener != nullptr && state.neighbours.isEmpty();
+  const bool told = state.told;
   if (told) {
     try {
       tell(listener, eventRewriteStep, nullptr, nullptr);
@@ -763,14 +807,15 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
       if (mine != nullptr) {
         lxMoveAttributeValue(mine, value);
         delete value;
-      } else if (!state.attributeNodes.empty()) {
-        rewriteState::AttributeNode* node = state.attributeNodes.back();
-        state.attributeNodes.pop_back();
-        *node->element = value;
-        target->attributes().appendNode(node);
-      } else {
-        delete value;  // not reached: the plan made an entry for each
+        continue;
       }
+      // The plan made an entry for every value that may be appended; one
+      // missing is a fault of the plan, which must not lose a value.
+      if (state.attributeNodes.empty()) std::terminate();
+      rewriteState::AttributeNode* node = state.attributeNodes.back();
+      state.attributeNodes.pop_back();
+      *node->element = value;
+      target->attributes().appendNode(node);
     }
     first = image.valuesEnd;
   };
@@ -781,7 +826,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   const std::size_t rightVertices = state.rightVertices;
   for (std::size_t k = 0; k < rightVertices; ++k) {
     const rewriteState::rightImage& image = state.images[k];
-    if (image.kept == nullptr) {
+    if (image.vertex == nullptr) {
       rewriteState::madeVertex& v = state.madeVertices[made++];
       linkVertex(v.node);
       v.vertex = nullptr;
@@ -789,8 +834,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
       first = image.valuesEnd;
       continue;
     }
-    VanonetVertex* h =
-        gone(image.kept) ? nullptr : static_cast<VanonetVertex*>(image.kept);
+    VanonetVertex* h = gone(image.vertex) ? nullptr : image.vertex;
     passOn(image, h);
     if (h != nullptr) h->removeAttribute(markName());
   }
@@ -818,12 +862,11 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
   made = 0;
   for (std::size_t k = rightVertices; k < state.images.size(); ++k) {
     const rewriteState::rightImage& image = state.images[k];
-    if (image.kept == nullptr) {
+    if (image.edge == nullptr) {
       add(made++);
       first = image.valuesEnd;
     } else {
-      passOn(image, gone(image.kept) ? nullptr
-                                     : static_cast<VanonetEdge*>(image.kept));
+      passOn(image, gone(image.edge) ? nullptr : image.edge);
     }
   }
   while (made < state.madeEdges.size()) add(made++);

@@ -95,6 +95,40 @@ TEST(LxList, FailedCopyLeavesTheListUnchanged) {
   EXPECT_EQ(list.last()->fail, false);
 }
 
+// A copy of a whole list that cannot get the memory for every element throws
+// std::bad_alloc rather than pass for a whole copy; an assignment leaves the
+// list assigned to as it was.
+TEST(LxList, FailedCopyOfAListThrows) {
+  static int copiesLeft = -1;  // negative: every copy succeeds
+  struct Limited {
+    int value;
+    explicit Limited(int v) : value(v) {}
+    Limited(const Limited& o) : value(o.value) {
+      if (copiesLeft >= 0 && copiesLeft-- == 0) throw std::bad_alloc();
+    }
+    Limited& operator=(const Limited&) = default;
+  };
+  lxList<Limited> three;
+  for (int v : {1, 2, 3}) three.append(Limited(v));
+  for (int allowed : {0, 1, 2}) {
+    copiesLeft = allowed;
+    EXPECT_THROW(lxList<Limited> copy(three), std::bad_alloc) << allowed;
+    lxList<Limited> target;
+    copiesLeft = -1;
+    target.append(Limited(9));
+    copiesLeft = allowed;
+    EXPECT_THROW(target = three, std::bad_alloc) << allowed;
+    copiesLeft = -1;
+    ASSERT_EQ(target.count(), 1) << allowed;
+    EXPECT_EQ(target.first()->value, 9) << allowed;
+  }
+  copiesLeft = 3;
+  lxList<Limited> copy(three);
+  copiesLeft = -1;
+  EXPECT_EQ(copy.count(), 3);
+  EXPECT_EQ(copy.last()->value, 3);
+}
+
 TEST(LxList, InsertionDoesNotMoveTheCursor) {
   lxList<int> list = listOf({1, 2});
   list.first();
