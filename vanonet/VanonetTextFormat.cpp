@@ -279,8 +279,9 @@ int createBeside(int directory, const std::string& base, std::string& name,
 // Writes the text to a new file beside path as it is made and renames it
 // over path: path then holds the whole text, or is left as it was and the
 // new file is removed, when the text cannot be made or written and also
-// when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends the process meanwhile. The directory is opened once, so a change of the current
-// directory during the save changes nothing. earlier is path's status when
+// when SIGHUP, SIGINT, SIGQUIT or SIGTERM ends the process meanwhile. The
+// directory is opened once, so a change of the current directory during
+// the save changes nothing. earlier is path's status when
 // it exists (null when it does not): its owner (where the process may give
 // it) and permission bits go over.
 bool replaceFile(const std::string& path, const vanonetText::textSource& source,
