@@ -156,15 +156,13 @@ bool appendElementLines(textOutput& out, lxElement& element,
                         expressionLines expressions);
 
 // Writes the text that source makes as the whole file: true when all of it
-// was made and written. Where the
-// file (after following symbolic links) is a regular file or does not exist
-// yet, the text goes to a new file beside it as it is made, which then
-// replaces it, with
-// the earlier file's permission bits, so that the file is either written
-// whole or left as it was; a link stays a link to the replaced file. That
-// new file is removed when the save fails, and also when SIGHUP, SIGINT,
-// SIGQUIT or SIGTERM ends the process during the save (see
-// temporaryFileGuard). A file that the process may not write is left as it
+// was made and written. Where the file (after following symbolic links) is
+// a regular file or does not exist yet, the text goes to a new file beside
+// it as it is made, which then replaces it, with the earlier file's
+// permission bits, so that the file is either written whole or left as it
+// was; a link stays a link to the replaced file. That new file is removed
+// when the save fails, and also when SIGHUP, SIGINT, SIGQUIT or SIGTERM
+// ends the process during the save (see temporaryFileGuard). A file that the process may not write is left as it
 // is (false). Any other file (a device, a pipe, a terminal) is written
 // directly, once the whole text has been made (and dropped) without a
 // failure. A name of one of the process's own descriptors (/dev/stdout,
