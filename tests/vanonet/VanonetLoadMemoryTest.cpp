@@ -1,15 +1,18 @@
-// Reading a graph file and a rule file when memory runs out. This program's
-// allocator counts its calls and fails the one it is told to. For each n, a
-// child process makes the graph or the rule object and loads the file as the
-// handler does, with the n-th allocation failing, after the process has
-// made its first graph and rule. Every time, the load either gives 1 with
-// the whole graph or rule, exactly as a load with memory enough gives it, or
-// throws std::bad_alloc. It never gives 1 with something missing, nor 0 as
-// for a file that does not read. After a failure, once the object is gone,
-// every block the load allocated has been freed.
+// Reading a graph file and a rule file, and compiling a condition of a
+// module, when memory runs out. This program's allocator counts its calls
+// and fails the one it is told to. For each n, a child process makes the
+// graph, rule or condition object and loads the file (compiles the text) as
+// the handler does, with the n-th allocation failing, after the process has
+// made its first graph, rule and condition. Every time, the load either
+// gives 1 with the whole graph, rule or condition, exactly as a load with
+// memory enough gives it, or throws std::bad_alloc. It never gives 1 with
+// something missing, nor 0 as for a file that does not read. After a
+// failure, once the object is gone, every block the load allocated has been
+// freed.
 
 #include "VanonetMatchTestSupport.h"
 #include "VanonetRuleTestSupport.h"
+#include "zeltoVNGraphClassExpression.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -138,7 +141,23 @@ const char* const ruleText =
     "$(exprtestlib.sum)(link.k, 1) >= 2 ? from.label != \"\" : false]\n"
     "}\n";
 
-enum class kind { graph, rule };
+// A condition of the module language, compiled as a module is read.
+const char* const conditionText = "vertices not labeled a, b, c edges labeled d, e";
+
+enum class kind { graph, rule, condition };
+
+// The condition's codes and label lists.
+std::string conditionContents(zeltoVNGraphClassExpression& e) {
+  std::string out = "codes " + std::to_string(e.conditionSet()) + "\nvertices:";
+  auto& vertexLabels = const_cast<lxList<textString>&>(e.vertexLabels());
+  for (textString* l = vertexLabels.first(); l; l = vertexLabels.next())
+    out += " " + ruleTest::str(*l);
+  out += "\nedges:";
+  auto& edgeLabels = const_cast<lxList<textString>&>(e.edgeLabels());
+  for (textString* l = edgeLabels.first(); l; l = edgeLabels.next())
+    out += " " + ruleTest::str(*l);
+  return out + "\n";
+}
 
 // One load as the caller sees it.
 struct outcome {
@@ -152,9 +171,19 @@ struct outcome {
   long kept = 0;
 };
 
-// Loads the file into a new object, as the handler does; the result and,
-// when it is 1, everything the object holds.
+// Loads the file into a new object, as the handler does (for a condition,
+// compiles the text); the result and, when it is 1, everything the object
+// holds.
 int loadInto(kind k, const textString& file, std::string& contents) {
+  if (k == kind::condition) {
+    auto condition = std::make_unique<zeltoVNGraphClassExpression>();
+    const int result = condition->parseExpression(nullptr, file, nullptr);
+    const long held = toFail;
+    toFail = -1;
+    if (result == 1) contents = conditionContents(*condition);
+    toFail = held;
+    return result;
+  }
   if (k == kind::graph) {
     std::unique_ptr<Vanonet> graph(new Vanonet());
     const int result = graph->load(file);
@@ -329,6 +358,7 @@ TEST_F(VanonetLoadMemory, ALoadIsWholeOrFailsWhicheverAllocationFails) {
   } cases[] = {
       {"graph", kind::graph, write("stock.graph", graphText)},
       {"rule", kind::rule, write("restock.vrule", ruleText)},
+      {"condition", kind::condition, conditionText},
   };
   // What a process makes at its first load and keeps (the grammars and
   // token specifications, shared by every later graph and rule) is made
@@ -340,6 +370,7 @@ TEST_F(VanonetLoadMemory, ALoadIsWholeOrFailsWhicheverAllocationFails) {
   ASSERT_EQ(graph.load(textString(cases[0].file.c_str())), 1);
   VanonetRule rule;
   ASSERT_EQ(rule.load(textString(cases[1].file.c_str())), 1);
+  ASSERT_EQ(zeltoVNGraphClassExpression().parseExpression(nullptr, conditionText, nullptr), 1);
   // The message stream keeps the room of its longest line so far.
   *zeltoMessages << std::string(1000, '-').c_str() << '\n';
   std::vector<std::string>().swap(zeltoTestMessages.lines);
@@ -353,6 +384,9 @@ TEST_F(VanonetLoadMemory, ALoadIsWholeOrFailsWhicheverAllocationFails) {
       ASSERT_NE(whole.contents.find("stock:integer=420"), std::string::npos);
       ASSERT_NE(whole.contents.find("a20:vector=(1 2)"), std::string::npos);
       ASSERT_NE(whole.contents.find("weights:vector=(0 1) n:integer=-2"), std::string::npos);
+    } else if (c.k == kind::condition) {
+      ASSERT_NE(whole.contents.find("vertices: a b c\nedges: d e"), std::string::npos)
+          << whole.contents;
     } else {
       ASSERT_NE(whole.contents.find("var=from"), std::string::npos) << whole.contents;
       ASSERT_NE(whole.contents.find("var=link"), std::string::npos) << whole.contents;
