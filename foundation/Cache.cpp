@@ -55,6 +55,17 @@ int Cache::open(const char* fileName) {
   if (file == nullptr) return 0;
   m_file = file;
   ++m_generation;
+  // Memory that cannot be had for the buffers leaves no file open.
+  try {
+    return openedFile();
+  } catch (...) {
+    close();
+    throw;
+  }
+}
+
+int Cache::openedFile() {
+  std::FILE* file = m_file;
   // The length: that of a regular file as the system keeps it; of any
   // other file, the offset of its end, sought and then left again. A
   // length that does not fit the 32-bit offsets counts as not found.

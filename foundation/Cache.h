@@ -31,7 +31,8 @@ public:
   // 1, or 0 when the file cannot be opened or its length cannot be found
   // (no file is then left open). A file already open is closed first. A
   // regular file of length 0 is read to its end here; 0 when that read
-  // fails or goes beyond the 32-bit offsets.
+  // fails or goes beyond the 32-bit offsets. Memory that cannot be had
+  // throws std::bad_alloc, with no file left open.
   int open(const char* fileName);
   // Closes the file; position 0, no window.
   void close();
@@ -87,6 +88,9 @@ public:
   unsigned generation() const { return m_generation; }
 
 private:
+  // open, once the file is open: its length, its buffers and its first
+  // window.
+  int openedFile();
   char nextCharSlow();
   void freeWindow();
   // Points the fast path at the text, or at the window's valid bytes (at

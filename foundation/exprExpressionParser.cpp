@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 #include <string>
 
 // The grammar of the expression language. Action <22>, right after the
@@ -198,19 +199,28 @@ exprValue* exprExpressionParser::evaluateText(const textString& text) {
   return evaluateText(text, this);
 }
 
-int exprExpressionParser::pushOperator(int code) {
-  auto* node = new exprOperator(code, nullptr, nullptr);
+// A node that cannot be kept for want of memory is no syntax error: the
+// compilation throws std::bad_alloc, as every other allocation of it does.
+void exprExpressionParser::pushWaiting(exprNode* node) {
   if (!m_operators.push(node)) {
     delete node;
-    return 0;
+    throw std::bad_alloc();
   }
+}
+
+int exprExpressionParser::pushOperator(int code) {
+  pushWaiting(new exprOperator(code, nullptr, nullptr));
   return 1;
 }
 
 int exprExpressionParser::pushOperand(exprNode* node, int depth) {
-  if (depth > depthLimit || !m_operands.push(node)) {
+  if (depth > depthLimit) {
     delete node;
     return 0;
+  }
+  if (!m_operands.push(node)) {
+    delete node;
+    throw std::bad_alloc();
   }
   m_depths.push_back(depth);
   return 1;
@@ -312,14 +322,9 @@ int exprExpressionParser::action(int n) {
       if (!newest) return 0;
       return pushOperand(new exprString(textString(newest->text.c_str())), 1);
     case 11: return pushOperand(new exprBoolean(code == tokenTrue ? 1 : 0), 1);
-    case 12: {
-      auto* node = new exprConditional(nullptr, nullptr, nullptr);
-      if (!m_operators.push(node)) {
-        delete node;
-        return 0;
-      }
+    case 12:
+      pushWaiting(new exprConditional(nullptr, nullptr, nullptr));
       return 1;
-    }
     case 13: {
       if (!newest) return 0;
       exprLibraryCall* call;
@@ -335,9 +340,13 @@ int exprExpressionParser::action(int n) {
       int argumentDepth;
       exprNode* argument = popOperand(argumentDepth);
       auto* call = dynamic_cast<exprLibraryCall*>(*m_operands.first());
-      if (!call || argumentDepth + 1 > depthLimit || !call->addArgument(argument)) {
+      if (!call || argumentDepth + 1 > depthLimit) {
         delete argument;
         return 0;
+      }
+      if (!call->addArgument(argument)) {
+        delete argument;
+        throw std::bad_alloc();
       }
       m_depths.back() = std::max(m_depths.back(), argumentDepth + 1);
       return 1;

@@ -48,8 +48,9 @@ public:
   // Deletes the kept tree, compiles text and keeps the new tree, which it
   // also returns (the parser keeps ownership). Throws exprException 0 when
   // the text is no expression or names a library or function that cannot
-  // be had; no tree is kept then. Text after the longest expression that
-  // the grammar reads is ignored.
+  // be had; no tree is kept then. Memory that cannot be had throws
+  // std::bad_alloc, and no tree is kept either. Text after the longest
+  // expression that the grammar reads is ignored.
   exprNode* compile(const textString& text);
 
   // The kept tree evaluated against this parser's own table; null when
@@ -89,6 +90,9 @@ private:
   exprNode* compileText(const textString& text);
   void emptyStacks();
   int reduce();
+  // Puts an operator or conditional on the stack of those waiting for
+  // their operands, taking it over.
+  void pushWaiting(exprNode* node);
   int pushOperator(int code);
   int pushOperand(exprNode* node, int depth);
   exprNode* popOperand(int& depth);

@@ -280,10 +280,20 @@ int lxRule::addVariable(const textString& name, lxElement* element) {
   if (!element || name.length() == 0) return 0;
   for (lxRuleVariable* v = m_variables.first(); v; v = m_variables.next())
     if (v->name == name) return 0;
-  // An element that is a variable already keeps its first marker.
-  lxStringAttribute* marker = new lxStringAttribute(markerName(), name);
-  if (!element->addAttribute(marker)) delete marker;
-  m_variables.insertFront(lxRuleVariable{name, element});
+  // Memory that cannot be had is no refusal: std::bad_alloc, with neither
+  // the variable nor its marker added. An element that is a variable
+  // already keeps its first marker.
+  std::unique_ptr<lxStringAttribute> marker;
+  if (!element->findAttribute(markerName()))
+    marker = std::make_unique<lxStringAttribute>(markerName(), name);
+  if (!m_variables.insertFront(lxRuleVariable{name, element})) throw std::bad_alloc();
+  if (marker) {
+    if (!element->attributes().append(marker.get())) {
+      m_variables.removeFirst();
+      throw std::bad_alloc();
+    }
+    marker.release();
+  }
   return 1;
 }
 
@@ -346,7 +356,8 @@ lxReferenceEntry* lxRule::findReference(std::uintptr_t key) {
 
 int lxRule::addReference(std::uintptr_t key) {
   if (findReference(key)) return 0;
-  return m_references.append(lxReferenceEntry{key, {}});
+  if (!m_references.append(lxReferenceEntry{key, {}})) throw std::bad_alloc();
+  return 1;
 }
 
 int lxRule::addReferrer(std::uintptr_t key, std::uintptr_t referrer) {
@@ -359,7 +370,8 @@ int lxRule::addReferrer(std::uintptr_t key, std::uintptr_t referrer) {
     if (*r == referrer) present = 1;
   referrers.setCursor(saved);
   if (present) return 0;
-  return referrers.append(referrer);
+  if (!referrers.append(referrer)) throw std::bad_alloc();
+  return 1;
 }
 
 int lxRule::isReferenced(std::uintptr_t key) {

@@ -70,7 +70,8 @@ class lxRule {
   textString getCondition() const { return m_condition; }
   // Compiles a non-empty text once, here; 0 when it does not compile (the old
   // text stays and no compiled condition is left). An empty text is the
-  // condition that always holds. 1 otherwise.
+  // condition that always holds. 1 otherwise. Memory that cannot be had
+  // throws std::bad_alloc, leaving the old text and no compiled condition.
   int setCondition(const textString& text);
   // Binds the variables to the match and evaluates the compiled condition:
   // 1 when it gives true, 0 for false, for any other result and for any
@@ -78,7 +79,9 @@ class lxRule {
   int checkCondition(lxMorphism* match);
 
   // 0 when the element is null, the name empty or taken; otherwise marks the
-  // element with "__var__" = name, puts the variable first and gives 1.
+  // element with "__var__" = name (unless it carries a marker already), puts
+  // the variable first and gives 1. Memory that cannot be had throws
+  // std::bad_alloc and adds nothing.
   int addVariable(const textString& name, lxElement* element);
   // Removes the first variable of that name, and the "__var__" attribute of
   // its element: 1, or 0 when there is none.
@@ -103,7 +106,8 @@ class lxRule {
   // applied.
   lxCompiledExpressions* compiledExpressions() { return &m_expressions; }
 
-  // Adds a key with no referrers: 1, or 0 when the key exists.
+  // Adds a key with no referrers: 1, or 0 when the key exists. Memory that
+  // cannot be had throws std::bad_alloc (as for addReferrer).
   int addReference(std::uintptr_t key);
   // Appends a referrer to the key's list: 1, or 0 when the key is absent or
   // the referrer is in its list already.

@@ -230,7 +230,9 @@ class Vanonet : public exprParser, public lxGraph {
   // Reading.
 
   // Reads the file into the graph: 1 when the whole graph was read; else 0
-  // after two report lines on zeltoMessages.
+  // after two report lines on zeltoMessages. Memory that cannot be had
+  // during the read throws std::bad_alloc; the graph is then to be
+  // discarded, as after a read that gave 0.
   int load(const textString& fileName);
   // The semantic actions of the graph format.
   int action(int n) override;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 #include <string>
 #include <unordered_set>
 
@@ -55,16 +56,28 @@ int Vanonet::load(const textString& fileName) {
   m_namesOf = nullptr;
   m_stopLine = 1;
 
+  // The reading state goes on every way out, also when memory runs out
+  // during the read (std::bad_alloc then reaches the caller: a graph that
+  // could not keep all it read is no graph of the file).
+  struct readingState {
+    Vanonet& graph;
+    ~readingState() {
+      graph.m_currentElement = nullptr;
+      std::vector<VanonetVertex*>().swap(graph.m_smallNumbers);
+      std::unordered_map<std::int32_t, VanonetVertex*>().swap(graph.m_otherNumbers);
+      std::unordered_set<std::string>().swap(graph.m_names);
+      graph.m_namesOf = nullptr;
+      graph.m_vectorValues.clear();
+    }
+  };
+
   // The report reads the text around the stop from the file itself.
   int stop = 0;
-  const int read = parseFile(name, 0, 0, nullptr, &stop);
-
-  m_currentElement = nullptr;
-  std::vector<VanonetVertex*>().swap(m_smallNumbers);
-  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_otherNumbers);
-  std::unordered_set<std::string>().swap(m_names);
-  m_namesOf = nullptr;
-  m_vectorValues.clear();
+  int read;
+  {
+    const readingState reading{*this};
+    read = parseFile(name, 0, 0, nullptr, &stop);
+  }
   // The vertex numbers were kept beside the graph, so no vertex carries a
   // temporary "__ID__" (and a file cannot give one: a name begins with a
   // letter).
@@ -109,10 +122,14 @@ VanonetVertex* Vanonet::numberedVertex(std::int32_t number, VanonetVertex* v) {
 int Vanonet::addReadAttribute(lxAttribute* attribute) {
   std::unique_ptr<lxAttribute> owned(attribute);
   if (m_currentElement == nullptr) return stopReading();
-  // A second attribute of a name is dropped; the first one stays.
+  // A second attribute of a name is dropped; the first one stays. An
+  // attribute that cannot be kept for want of memory is no such case: the
+  // read fails.
   lxList<lxAttribute*>& held = m_currentElement->attributes();
   if (held.count() < manyAttributes) {
-    if (m_currentElement->addAttribute(owned.get())) owned.release();
+    if (m_currentElement->findAttribute(owned->name()) != nullptr) return 1;
+    if (!held.append(owned.get())) throw std::bad_alloc();
+    owned.release();
     return 1;
   }
   // addAttribute walks the attribute list to find a name, which makes an
@@ -125,7 +142,7 @@ int Vanonet::addReadAttribute(lxAttribute* attribute) {
     m_namesOf = m_currentElement;
   }
   if (!m_names.insert(nameKey(owned->name())).second) return 1;
-  if (!held.append(owned.get())) return stopReading();
+  if (!held.append(owned.get())) throw std::bad_alloc();
   owned.release();
   return 1;
 }
@@ -144,8 +161,9 @@ int Vanonet::action(int n) {
       return 1;
     case 2: {  // a vertex clause
       if (t0 == nullptr) return stopReading();
+      // Only memory that cannot be had makes a vertex fail.
       VanonetVertex* v = addVertex();
-      if (v == nullptr) return stopReading();
+      if (v == nullptr) throw std::bad_alloc();
       m_currentElement = v;
       m_namesOf = nullptr;
       // An edge clause finds the first vertex read with its number.
@@ -194,7 +212,7 @@ int Vanonet::action(int n) {
       return 1;
     case 8:  // one component of a vector
       if (t0 == nullptr) return stopReading();
-      if (!m_vectorValues.append(toReal(t0->text))) return stopReading();
+      if (!m_vectorValues.append(toReal(t0->text))) throw std::bad_alloc();
       return 1;
     case 9: {  // the vector's ")"
       if (m_vectorValues.count() <= 0) return stopReading();
@@ -223,7 +241,7 @@ int Vanonet::action(int n) {
       }
       if (!found) return stopReading();
       VanonetEdge* e = attachEdge(source, target);
-      if (e == nullptr) return stopReading();
+      if (e == nullptr) throw std::bad_alloc();
       m_currentElement = e;
       m_namesOf = nullptr;
       return 1;

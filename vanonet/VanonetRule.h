@@ -91,7 +91,9 @@ class VanonetRule : public exprParser, public lxRule {
 
   // Reads the rule file into the rule: 1 when the whole rule was read; else
   // 0 after the two report lines of the graph reader on zeltoMessages. A
-  // rule read before is emptied first.
+  // rule read before is emptied first. Memory that cannot be had during the
+  // read throws std::bad_alloc; the rule is then to be discarded, as after a
+  // read that gave 0.
   int load(const textString& fileName);
   // Writes the rule in the rule format: 1 when the whole file was written
   // and closed; 0 when the rule has no sides or interface, holds a value
@@ -122,7 +124,8 @@ class VanonetRule : public exprParser, public lxRule {
   int resolveAnchor();    // 53: the interface's numbers become elements
   // The attribute actions' common parts: whether an expression value may
   // stand here (else its message line and 0), and adding the new attribute
-  // to the current element (the first attribute of a name stays).
+  // to the current element (the first attribute of a name stays; memory
+  // that cannot be had throws std::bad_alloc).
   int expressionAllowed();
   int addToCurrent(lxAttribute* attribute);
 

@@ -23,6 +23,7 @@
 #include "vector.h"
 
 #include <memory>
+#include <new>
 #include <string>
 
 using vanonetText::appendInteger;
@@ -74,29 +75,41 @@ int VanonetRule::load(const textString& fileName) {
   emptyRule();
   m_stopLine = 1;
 
+  // The reading state goes on every way out, also when memory runs out
+  // during the read (std::bad_alloc then reaches the caller: a rule that
+  // could not keep all it read is no rule of the file). Interface pairs that
+  // still hold numbers would pose as element references; a rule whose read
+  // did not come to the end of its right-hand side keeps no such pairs.
+  struct readingState {
+    VanonetRule& rule;
+    ~readingState() {
+      rule.m_currentGraph = nullptr;
+      rule.m_currentElement = nullptr;
+      rule.m_vectorValues.clear();
+      rule.m_vectorName = textString();
+      std::unordered_map<std::int32_t, VanonetVertex*>().swap(rule.m_leftVertexNumbers);
+      std::unordered_map<std::int32_t, VanonetVertex*>().swap(rule.m_rightVertexNumbers);
+      std::unordered_map<std::int32_t, VanonetEdge*>().swap(rule.m_leftEdgeNumbers);
+      std::unordered_map<std::int32_t, VanonetEdge*>().swap(rule.m_rightEdgeNumbers);
+      std::unordered_set<std::int32_t>().swap(rule.m_vertexSources);
+      std::unordered_set<std::int32_t>().swap(rule.m_vertexTargets);
+      std::unordered_set<std::int32_t>().swap(rule.m_edgeSources);
+      std::unordered_set<std::int32_t>().swap(rule.m_edgeTargets);
+      if (rule.m_anchor != nullptr && !rule.m_anchorResolved) rule.m_anchor->clear();
+    }
+  };
+
   // The report reads the text around the stop from the file itself.
   int stop = 0;
-  const int read = parseFile(name, 0, 0, nullptr, &stop);
-
-  m_currentGraph = nullptr;
-  m_currentElement = nullptr;
-  m_vectorValues.clear();
-  m_vectorName = textString();
-  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_leftVertexNumbers);
-  std::unordered_map<std::int32_t, VanonetVertex*>().swap(m_rightVertexNumbers);
-  std::unordered_map<std::int32_t, VanonetEdge*>().swap(m_leftEdgeNumbers);
-  std::unordered_map<std::int32_t, VanonetEdge*>().swap(m_rightEdgeNumbers);
-  std::unordered_set<std::int32_t>().swap(m_vertexSources);
-  std::unordered_set<std::int32_t>().swap(m_vertexTargets);
-  std::unordered_set<std::int32_t>().swap(m_edgeSources);
-  std::unordered_set<std::int32_t>().swap(m_edgeTargets);
+  int read;
+  {
+    const readingState reading{*this};
+    read = parseFile(name, 0, 0, nullptr, &stop);
+  }
   // The element numbers were kept beside the sides, so no element carries a
   // temporary "__ID__" (and a file cannot give one: a name begins with a
   // letter).
   if (read) return 1;
-  // Interface pairs that still hold numbers would pose as element
-  // references; a failed rule keeps no such pairs.
-  if (m_anchor != nullptr && !m_anchorResolved) m_anchor->clear();
   reportReadError(fileName, stop);
   return 0;
 }
@@ -180,8 +193,8 @@ int VanonetRule::action(int n) {
     }
     case 8: {  // one component of a vector
       const exprToken* t0 = token(0);
-      if (t0 == nullptr || !m_vectorValues.append(toReal(t0->text)))
-        return stopReading();
+      if (t0 == nullptr) return stopReading();
+      if (!m_vectorValues.append(toReal(t0->text))) throw std::bad_alloc();
       return 1;
     }
     case 9:
@@ -211,8 +224,9 @@ int VanonetRule::action(int n) {
 int VanonetRule::onVertex() {
   const exprToken* number = token(0);
   if (number == nullptr || m_currentGraph == nullptr) return stopReading();
+  // Only memory that cannot be had makes a vertex fail.
   VanonetVertex* v = m_currentGraph->addVertex();
-  if (v == nullptr) return stopReading();
+  if (v == nullptr) throw std::bad_alloc();
   m_currentElement = v;
   // The references, edges and interface lines find the first vertex read
   // with a number.
@@ -221,6 +235,7 @@ int VanonetRule::onVertex() {
 
   const exprToken* before = token(1);
   if (before == nullptr || before->code != referenceCode) return 1;
+  // The vertex is new, so it is no key yet.
   if (onLeftSide())
     return addReference(elementReference(v)) ? 1 : stopReading();
   writeLine("WARNING!!!");
@@ -284,8 +299,12 @@ int VanonetRule::expressionAllowed() {
 int VanonetRule::addToCurrent(lxAttribute* attribute) {
   std::unique_ptr<lxAttribute> owned(attribute);
   if (m_currentElement == nullptr) return stopReading();
-  // A second attribute of a name is dropped; the first one stays.
-  if (m_currentElement->addAttribute(owned.get())) owned.release();
+  // A second attribute of a name is dropped; the first one stays. An
+  // attribute that cannot be kept for want of memory is no such case: the
+  // read fails.
+  if (m_currentElement->findAttribute(owned->name()) != nullptr) return 1;
+  if (!m_currentElement->attributes().append(owned.get())) throw std::bad_alloc();
+  owned.release();
   return 1;
 }
 
@@ -346,10 +365,11 @@ int VanonetRule::onEdge() {
   const auto& vertexNumbers = left ? m_leftVertexNumbers : m_rightVertexNumbers;
   VanonetVertex* source = firstNumbered(vertexNumbers, toInteger(sourceNumber->text));
   VanonetVertex* target = firstNumbered(vertexNumbers, toInteger(targetNumber->text));
-  // An edge joins vertices of its own side only.
+  // An edge joins vertices of its own side only. Both ends are vertices of
+  // this side, so only memory that cannot be had makes the edge fail.
   if (source == nullptr || target == nullptr) return stopReading();
   VanonetEdge* e = m_currentGraph->addEdge(source, target);
-  if (e == nullptr) return stopReading();
+  if (e == nullptr) throw std::bad_alloc();
   m_currentElement = e;
   (left ? m_leftEdgeNumbers : m_rightEdgeNumbers)
       .try_emplace(toInteger(edgeNumber->text), e);
@@ -373,13 +393,14 @@ int VanonetRule::onAnchorPair() {
   const bool vertexLine = keyword->code == vertexCode;
   std::unordered_set<std::int32_t>& sources = vertexLine ? m_vertexSources : m_edgeSources;
   std::unordered_set<std::int32_t>& targets = vertexLine ? m_vertexTargets : m_edgeTargets;
+  // A pair that cannot be had is no dropped line: the read fails.
   if (sources.count(l) != 0 || targets.count(r) != 0) return 1;
+  const int put = vertexLine
+                      ? m_anchor->putVertexPair(numberReference(l), numberReference(r))
+                      : m_anchor->putEdgePair(numberReference(l), numberReference(r));
+  if (!put) throw std::bad_alloc();
   sources.insert(l);
   targets.insert(r);
-  if (vertexLine)
-    m_anchor->putVertexPair(numberReference(l), numberReference(r));
-  else
-    m_anchor->putEdgePair(numberReference(l), numberReference(r));
   return 1;
 }
 

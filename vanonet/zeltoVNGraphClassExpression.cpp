@@ -12,6 +12,8 @@
 #include "zeltoNesting.h"
 #include "zeltoUnit.h"
 
+#include <new>
+
 // The condition language. The grammar never reaches REDUCED and reads
 // neither numbers nor strings; they stay as the language has them.
 const char* const zeltoVNConditionGrammar =
@@ -183,7 +185,9 @@ int zeltoVNGraphClassExpression::action(int n) {
       m_not = 1;
       return 1;
     case 12:
-      m_labels.append(lastToken());
+      // A label that cannot be kept for want of memory would leave the
+      // condition a different one.
+      if (!m_labels.append(lastToken())) throw std::bad_alloc();
       return 1;
     case 16: {
       int code;

@@ -88,7 +88,8 @@ public:
   // Compiles the text for the module that holds the condition; the
   // environment loads the template graph and finds units of other modules.
   // 1 when the text is a valid condition, else 0 (a syntax error, a template
-  // graph that cannot be loaded, a unit that cannot be found).
+  // graph that cannot be loaded, a unit that cannot be found). Memory that
+  // cannot be had throws std::bad_alloc.
   int parseExpression(zeltoModule* module, const textString& text,
                       zeltoEnvironment* environment);
 
