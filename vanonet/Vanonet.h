@@ -8,6 +8,7 @@
 #include "exprParser.h"
 #include "lxGraph.h"
 #include "lxList.h"
+#include "lxShuffleOrder.h"
 #include "textString.h"
 
 #include <cstdint>
@@ -472,12 +473,14 @@ class Vanonet : public exprParser, public lxGraph {
 
   // The record of the vertex order, the number of emptied entries in it and
   // whether a change that bypassed it left it out of date; the working
-  // arrays of shuffleVertices.
+  // arrays and the memory of the draws of shuffleVertices, kept from one
+  // shuffle to the next.
   std::vector<orderEntry> m_vertexOrder;
   std::size_t m_orderGaps = 0;
   bool m_orderStale = false;
   std::vector<orderEntry> m_shuffledOrder;
   std::vector<std::int32_t> m_draws;
+  lxShuffleScratch m_shuffleScratch;
 
   // Reading state: the first vertex read with each number (in place of the
   // temporary "__ID__" attributes), small non-negative numbers by position
