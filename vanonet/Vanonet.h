@@ -151,6 +151,10 @@ struct rewriteState {
   lxList<neighbourRecord> neighbours;
   // The edges still at the vertices being deleted (room made in advance).
   std::vector<VanonetEdge*> loose;
+  // The vertices whose out-edge indexes gain room for the new edges, and
+  // how many each gains.
+  VanonetIndex<std::int32_t> gains;
+  std::vector<VanonetVertex*> gainers;
   // The graph's count of removals made while a listener was told (see
   // Vanonet::removedSince) when the plan was made: the elements the plan
   // names were all in the graph then.
