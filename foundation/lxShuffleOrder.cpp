@@ -111,17 +111,24 @@ class lxDrawWindow {
     m_nextFresh = 0;
   }
 
+  // Whether the count uses every group of words.
+  bool whole() const { return m_groups == groups; }
+
   // The element at position k of those not yet drawn, taken out of the
   // window; k is below exprRandMax + 1 and below the number not yet drawn.
+  // Whole: the window uses every group (whole() holds), whose number the
+  // loops then have as a constant.
+  template <bool Whole>
   std::int32_t take(std::int32_t k) {
     if (m_live < reach && m_nextFresh < m_count) refill();
+    const int inUse = Whole ? groups : m_groups;
     // The counts before the first group and before the first word of a
     // group are 0, so at least one of each is at most k; the groups after
-    // the window's last hold no slot and are never looked at. The searches
-    // run over the same arrays as the updates below, so that each load takes
-    // its data from one earlier store.
+    // those in use are not looked at. The searches run over the same arrays
+    // as the updates below, so that each load takes its data from one
+    // earlier store.
     int g = -1;
-    for (int i = 0; i < m_groups; ++i) g += m_groupBefore[i] <= k ? 1 : 0;
+    for (int i = 0; i < inUse; ++i) g += m_groupBefore[i] <= k ? 1 : 0;
     k -= m_groupBefore[g];
     std::int16_t* before = m_wordBefore + g * groupWords;
     const auto key = static_cast<std::int16_t>(k);
@@ -131,7 +138,7 @@ class lxDrawWindow {
     const int word = g * groupWords + w;
     const int bit = selectBit(m_bits[word], static_cast<std::uint32_t>(k));
     m_bits[word] &= ~(std::uint64_t{1} << bit);
-    for (int i = 0; i < m_groups; ++i) m_groupBefore[i] -= i > g ? 1 : 0;
+    for (int i = 0; i < inUse; ++i) m_groupBefore[i] -= i > g ? 1 : 0;
     for (int i = 0; i < groupWords; ++i)
       before[i] = static_cast<std::int16_t>(before[i] - (i > w ? 1 : 0));
     --m_live;
@@ -183,6 +190,29 @@ class lxDrawWindow {
 };
 
 
+namespace {
+
+// The draws of a shuffle of count elements from the window, which start has
+// set up for it. Each way of taking is a function of its own, so that the
+// compiler gives its loop the registers to itself. The elements drawn go
+// into the local array first: a store into the caller's order could, for
+// all the compiler knows, change the window, whose counts it would then
+// read again after every store.
+template <bool Whole>
+__attribute__((noinline)) void drawFromWindow(lxDrawWindow& window, std::int32_t count,
+                                              std::int32_t* order) {
+  constexpr int batch = 512;
+  int draws[batch];
+  for (std::int32_t drawn = 0; drawn < count;) {
+    const int n = static_cast<int>(std::min<std::int32_t>(batch, count - drawn));
+    exprRandomBelowDescending(count - drawn, n, draws);
+    for (int i = 0; i < n; ++i) draws[i] = window.take<Whole>(draws[i]);
+    for (int i = 0; i < n; ++i, ++drawn) order[count - 1 - drawn] = draws[i];
+  }
+}
+
+}  // namespace
+
 lxShuffleScratch::lxShuffleScratch() = default;
 lxShuffleScratch::~lxShuffleScratch() = default;
 
@@ -207,14 +237,10 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
   }
   lxDrawWindow& window = *scratch.m_window;
   window.start(count, scratch.m_element.get());
-  constexpr int batch = 512;
-  int draws[batch];
-  for (std::int32_t drawn = 0; drawn < count;) {
-    const int n = static_cast<int>(std::min<std::int32_t>(batch, count - drawn));
-    exprRandomBelowDescending(count - drawn, n, draws);
-    for (int i = 0; i < n; ++i, ++drawn)
-      order[count - 1 - drawn] = window.take(draws[i]);
-  }
+  if (window.whole())
+    drawFromWindow<true>(window, count, order);
+  else
+    drawFromWindow<false>(window, count, order);
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order) {
