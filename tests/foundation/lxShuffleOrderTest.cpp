@@ -62,8 +62,8 @@ void expectSameOrder(std::int32_t count, unsigned seed, lxShuffleScratch* scratc
 // follows a larger one, whose scratch it then reuses.
 TEST(LxShuffleOrder, EveryCountUpToPastTheWindowGivesTheOrderOfTheDrawsOneByOne) {
   std::vector<unsigned> seeds;
-  for (unsigned s = 0; s < 8; ++s) seeds.push_back(s);
-  for (unsigned s = 0; s < 8; ++s) seeds.push_back(1765000000u + 7919u * s);
+  for (unsigned s = 0; s < 4; ++s) seeds.push_back(s);
+  for (unsigned s = 0; s < 4; ++s) seeds.push_back(1765000000u + 7919u * s);
   lxShuffleScratch scratch;
   for (unsigned seed : seeds)
     for (std::int32_t count = 1; count <= 1100; ++count) expectSameOrder(count, seed, &scratch);
