@@ -189,7 +189,6 @@ class lxDrawWindow {
   alignas(64) std::int16_t m_wordBefore[windowWords] = {};
 };
 
-
 namespace {
 
 // The draws of a shuffle of count elements from the window, which start has
