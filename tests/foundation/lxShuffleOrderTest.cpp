@@ -17,19 +17,22 @@ namespace {
 
 // The draws one by one from the given seed. The remaining elements are
 // kept in order in short arrays, so that taking one out moves only the rest
-// of its array: plain, and quick enough for long sequences.
+// of its array: plain, and quick enough for long sequences. Emptied arrays
+// at the front are passed over.
 std::vector<std::int32_t> drawnOneByOne(std::int32_t count, unsigned seed) {
   exprSrand(seed);
-  constexpr std::int32_t blockLength = 256;
+  constexpr std::int32_t blockLength = 512;
   std::vector<std::vector<std::int32_t>> blocks;
   for (std::int32_t i = 0; i < count; ++i) {
     if (i % blockLength == 0) blocks.emplace_back();
     blocks.back().push_back(i);
   }
   std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  std::size_t firstBlock = 0;
   for (std::int32_t remaining = count; remaining > 0; --remaining) {
     int k = exprRandomBelow(remaining);
-    std::size_t b = 0;
+    while (blocks[firstBlock].empty()) ++firstBlock;
+    std::size_t b = firstBlock;
     for (; k >= static_cast<int>(blocks[b].size()); ++b) k -= static_cast<int>(blocks[b].size());
     order[static_cast<std::size_t>(remaining - 1)] = blocks[b][static_cast<std::size_t>(k)];
     blocks[b].erase(blocks[b].begin() + k);
@@ -37,21 +40,27 @@ std::vector<std::int32_t> drawnOneByOne(std::int32_t count, unsigned seed) {
   return order;
 }
 
-// The shuffle's order from the given seed, drawn in the given scratch (in
-// one of its own when there is none), and the generator's next value after
-// it beside that after the draws one by one.
-void expectSameOrder(std::int32_t count, unsigned seed, lxShuffleScratch* scratch) {
+// The shuffle's order from the given seed, drawn in the given scratch and
+// in one of its own (when both is set), and the generator's next value after
+// it, each beside those of the draws one by one.
+void expectSameOrder(std::int32_t count, unsigned seed, lxShuffleScratch& scratch,
+                     bool both = false) {
   const std::vector<std::int32_t> expected = drawnOneByOne(count, seed);
   const int after = exprRand();
-  // Filled with a value no position has, so that a position left out shows.
-  std::vector<std::int32_t> order(static_cast<std::size_t>(count), -1);
-  exprSrand(seed);
-  if (scratch != nullptr)
-    lxDrawShuffleOrder(count, order.data(), *scratch);
-  else
-    lxDrawShuffleOrder(count, order.data());
-  ASSERT_EQ(order, expected) << "count " << count << ", seed " << seed;
-  ASSERT_EQ(exprRand(), after) << "count " << count << ", seed " << seed;
+  for (bool kept : {true, false}) {
+    if (!kept && !both) break;
+    // Filled with a value no position has, so that a position left out shows.
+    std::vector<std::int32_t> order(static_cast<std::size_t>(count), -1);
+    exprSrand(seed);
+    if (kept)
+      lxDrawShuffleOrder(count, order.data(), scratch);
+    else
+      lxDrawShuffleOrder(count, order.data());
+    ASSERT_EQ(order, expected) << "count " << count << ", seed " << seed
+                               << (kept ? "" : ", a scratch of its own");
+    ASSERT_EQ(exprRand(), after) << "count " << count << ", seed " << seed
+                                 << (kept ? "" : ", a scratch of its own");
+  }
 }
 
 }  // namespace
@@ -66,10 +75,10 @@ TEST(LxShuffleOrder, EveryCountUpToPastTheWindowGivesTheOrderOfTheDrawsOneByOne)
   for (unsigned s = 0; s < 4; ++s) seeds.push_back(1765000000u + 7919u * s);
   lxShuffleScratch scratch;
   for (unsigned seed : seeds)
-    for (std::int32_t count = 1; count <= 1100; ++count) expectSameOrder(count, seed, &scratch);
+    for (std::int32_t count = 1; count <= 1100; ++count) expectSameOrder(count, seed, scratch);
   for (unsigned seed : {3u, 1765432101u})
     for (std::int32_t count = 2040; count <= 2056; ++count)
-      expectSameOrder(count, seed, &scratch);
+      expectSameOrder(count, seed, scratch);
 }
 
 // Counts around the window's reach and size and beyond, in one kept
@@ -79,10 +88,7 @@ TEST(LxShuffleOrder, LargeCountsGiveTheOrderOfTheDrawsOneByOne) {
   lxShuffleScratch scratch;
   for (std::int32_t count : {32767, 32768, 32769, 65535, 65536, 65537, 100000, 4097,
                              513, 70000, 512, 1})
-    for (unsigned seed : {1u, 1765000123u, 4000000000u}) {
-      expectSameOrder(count, seed, &scratch);
-      expectSameOrder(count, seed, nullptr);
-    }
+    for (unsigned seed : {1u, 1765000123u, 4000000000u}) expectSameOrder(count, seed, scratch, true);
 }
 
 // A shuffle of nothing draws nothing.
