@@ -3,10 +3,13 @@
 #include "lxList.h"
 
 #include "exprRandom.h"
+#include "lxShuffleOrder.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <utility>
+#include <vector>
 
 static void BM_ListShuffle(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
@@ -59,5 +62,21 @@ static void BM_ListWalkAfterShuffle(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ListWalkAfterShuffle)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// The order alone, from one vertex up: the cost of a shuffle without the
+// list around it, per element.
+static void BM_DrawShuffleOrder(benchmark::State& state) {
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  exprSrand(1);
+  for (auto _ : state) {
+    lxDrawShuffleOrder(n, order.data());
+    benchmark::DoNotOptimize(order.data());
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+}
+BENCHMARK(BM_DrawShuffleOrder)
+    ->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
+    ->Arg(1024)->Arg(2048)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(100000);
 
 BENCHMARK_MAIN();

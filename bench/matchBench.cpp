@@ -115,6 +115,47 @@ void applyRandom(benchmark::State& state, std::unique_ptr<VanonetRule> rule) {
 void BM_ApplyFlipRandom(benchmark::State& state) { applyRandom(state, flipRule()); }
 void BM_ApplyCountRandom(benchmark::State& state) { applyRandom(state, countRule()); }
 
+// One "a" vertex that the rule keeps as it is.
+std::unique_ptr<VanonetRule> keepRule() {
+  auto* left = new Vanonet;
+  VanonetVertex* la = left->addVertex();
+  la->setLabel(textString("a"));
+  auto* right = new Vanonet;
+  VanonetVertex* ra = right->addVertex();
+  ra->setLabel(textString("a"));
+  auto* interface = new lxMorphism;
+  interface->addVertexPair(ref(la), ref(ra));
+  return std::make_unique<VanonetRule>(textString("keep"), left, interface, right);
+}
+
+// A host of one "a" vertex with a counter: an application whose shuffle,
+// search and rewrite are as small as they get.
+std::unique_ptr<Vanonet> oneVertexHost() {
+  auto g = std::make_unique<Vanonet>();
+  VanonetVertex* v = g->addVertex();
+  v->setLabel(textString("a"));
+  v->addAttribute(new lxIntegerAttribute(textString("c"), 0));
+  return g;
+}
+
+void applyOnOneVertex(benchmark::State& state, std::unique_ptr<VanonetRule> rule) {
+  auto g = oneVertexHost();
+  for (auto _ : state) {
+    if (g->applyRule(rule.get(), 1, nullptr) != 0) {
+      state.SkipWithError("the rule was not applied");
+      break;
+    }
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_ApplyCountOneVertex(benchmark::State& state) {
+  applyOnOneVertex(state, countRule());
+}
+void BM_ApplyKeepOneVertex(benchmark::State& state) {
+  applyOnOneVertex(state, keepRule());
+}
+
 // The search without the shuffle: the first occurrence in vertex order.
 void BM_FindFlipInOrder(benchmark::State& state) {
   auto g = makeHost(static_cast<int>(state.range(0)));
@@ -162,6 +203,8 @@ void BM_ApplyFlipAllDisjoint(benchmark::State& state) {
 
 BENCHMARK(BM_ApplyFlipRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ApplyCountRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ApplyCountOneVertex);
+BENCHMARK(BM_ApplyKeepOneVertex);
 BENCHMARK(BM_FindFlipInOrder)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShuffleVertices)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ShuffleVertexListItself)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

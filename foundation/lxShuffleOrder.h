@@ -2,6 +2,31 @@
 #define LX_SHUFFLE_ORDER_H
 
 #include <cstdint>
+#include <memory>
+
+class lxDrawWindow;
+
+// The memory that shuffles of more than a few elements draw in, kept by its
+// owner from one shuffle to the next, so that shuffling again does not
+// allocate it again: a graph whose vertex list is shuffled before every
+// randomised match search keeps one. It grows with the largest count drawn
+// in it, up to a bound (the window's slots, a little over 256 KiB with the
+// window itself), and is freed with its owner. One shuffle at a time may use
+// it.
+class lxShuffleScratch {
+ public:
+  lxShuffleScratch();
+  ~lxShuffleScratch();
+  lxShuffleScratch(const lxShuffleScratch&) = delete;
+  lxShuffleScratch& operator=(const lxShuffleScratch&) = delete;
+
+ private:
+  friend void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
+                                 lxShuffleScratch& scratch);
+  std::unique_ptr<lxDrawWindow> m_window;
+  std::unique_ptr<std::int32_t[]> m_element;
+  std::int32_t m_elementSlots = 0;
+};
 
 // The order in which lxList::shuffle puts count elements, drawn from the
 // calling thread's generator as it stands (it is not reseeded here): count
@@ -10,6 +35,15 @@
 // order[j] is the former position of the element that goes to position j.
 // The generator advances by exactly count draws, as count calls of
 // exprRandomBelow would advance it.
+//
+// Small counts need no memory; larger ones are drawn in the scratch, which
+// is made or grown first when it has too little room. When that memory
+// cannot be had, std::bad_alloc is thrown before anything is drawn: the
+// generator has not moved and the scratch is as it was.
+void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
+                        lxShuffleScratch& scratch);
+
+// The same with a scratch of its own for this call.
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order);
 
 #endif

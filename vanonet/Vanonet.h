@@ -8,6 +8,7 @@
 #include "exprParser.h"
 #include "lxGraph.h"
 #include "lxList.h"
+#include "lxShuffleOrder.h"
 #include "textString.h"
 
 #include <cstdint>
@@ -150,6 +151,10 @@ struct rewriteState {
   lxList<neighbourRecord> neighbours;
   // The edges still at the vertices being deleted (room made in advance).
   std::vector<VanonetEdge*> loose;
+  // The vertices whose out-edge indexes gain room for the new edges, and
+  // how many each gains.
+  VanonetIndex<std::int32_t> gains;
+  std::vector<VanonetVertex*> gainers;
   // The graph's count of removals made while a listener was told (see
   // Vanonet::removedSince) when the plan was made: the elements the plan
   // names were all in the graph then.
@@ -474,12 +479,14 @@ class Vanonet : public exprParser, public lxGraph {
 
   // The record of the vertex order, the number of emptied entries in it and
   // whether a change that bypassed it left it out of date; the working
-  // arrays of shuffleVertices.
+  // arrays and the memory of the draws of shuffleVertices, kept from one
+  // shuffle to the next.
   std::vector<orderEntry> m_vertexOrder;
   std::size_t m_orderGaps = 0;
   bool m_orderStale = false;
   std::vector<orderEntry> m_shuffledOrder;
   std::vector<std::int32_t> m_draws;
+  lxShuffleScratch m_shuffleScratch;
 
   // Reading state: the first vertex read with each number (in place of the
   // temporary "__ID__" attributes), small non-negative numbers by position

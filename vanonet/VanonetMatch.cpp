@@ -63,8 +63,8 @@ class VanonetSearch {
         m_match(match),
         m_rule(rule),
         m_kind(kind),
-        m_vertices(snapshot(pattern.vertices())),
-        m_edges(snapshot(pattern.edges())),
+        m_vertices(pattern.vertices()),
+        m_edges(pattern.edges()),
         m_order(host.vertexOrder()) {}
 
   void collectInto(lxList<lxMorphism>* results) { m_results = results; }
@@ -243,8 +243,8 @@ class VanonetSearch {
   lxMorphism& m_match;
   lxRule* m_rule;
   Kind m_kind;
-  std::vector<VanonetVertex*> m_vertices;
-  std::vector<VanonetEdge*> m_edges;
+  snapshot<VanonetVertex*> m_vertices;
+  snapshot<VanonetEdge*> m_edges;
   lxList<lxMorphism>* m_results = nullptr;
   // The host's record of its vertex order.
   const std::vector<Vanonet::orderEntry>& m_order;

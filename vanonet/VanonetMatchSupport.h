@@ -11,7 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 namespace vanonetMatchSupport {
 
@@ -53,15 +53,35 @@ lxListNode<T>* headOf(lxList<T>& list) {
   return head;
 }
 
-// A copy of a list's elements in list order.
+// A copy of a list's elements in list order. A few are held in the object
+// itself, so that a search with a small pattern, made at every step of a
+// run, allocates nothing for it; more are held on the heap (the
+// constructor throws std::bad_alloc when they cannot be).
 template <class T>
-std::vector<T> snapshot(lxList<T>& list) {
-  std::vector<T> items;
-  items.reserve(static_cast<std::size_t>(list.count()));
-  for (lxListNode<T>* n = headOf(list); n; n = n->next)
-    items.push_back(*n->element);
-  return items;
-}
+class snapshot {
+ public:
+  explicit snapshot(lxList<T>& list)
+      : m_size(static_cast<std::size_t>(list.count())), m_items(m_local) {
+    if (m_size > localSize) {
+      m_heap.reset(new T[m_size]);
+      m_items = m_heap.get();
+    }
+    std::size_t i = 0;
+    for (lxListNode<T>* n = headOf(list); n; n = n->next) m_items[i++] = *n->element;
+  }
+  snapshot(const snapshot&) = delete;
+  snapshot& operator=(const snapshot&) = delete;
+
+  std::size_t size() const { return m_size; }
+  T operator[](std::size_t i) const { return m_items[i]; }
+
+ private:
+  static constexpr std::size_t localSize = 8;
+  std::size_t m_size;
+  T* m_items;
+  T m_local[localSize];
+  std::unique_ptr<T[]> m_heap;
+};
 
 }  // namespace vanonetMatchSupport
 

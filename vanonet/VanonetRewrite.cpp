@@ -405,6 +405,8 @@ void rewriteState::clear(std::size_t room) noexcept {
   madeFor.removeAll(room);
   if (!neighbours.isEmpty()) neighbours.clear();
   emptyVector(loose, loose.size(), room);
+  gains.removeAll(room);
+  emptyVector(gainers, gainers.size(), room);
   told = false;
 }
 
@@ -728,8 +730,8 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     return made.edge->source()->wouldIndexOutEdges(more);
   };
   if (std::any_of(state.madeEdges.begin(), state.madeEdges.end(), gainsIndex)) {
-    VanonetIndex<std::int32_t> gains;
-    std::vector<VanonetVertex*> gainers;
+    VanonetIndex<std::int32_t>& gains = state.gains;
+    std::vector<VanonetVertex*>& gainers = state.gainers;
     for (const rewriteState::madeEdge& made : state.madeEdges) {
       VanonetVertex* s = made.edge->source();
       if (!s->wouldIndexOutEdges(more)) continue;

@@ -249,6 +249,13 @@ void doubled(const std::string& vertices, const std::string& edges, std::string&
   }
 }
 
+// One vertex x, then count - 1 vertices y.
+std::string manyVertices(int count) {
+  std::string out = "x";
+  for (int i = 1; i < count; ++i) out += ", y";
+  return out;
+}
+
 using VanonetRewriteMemory = Fixture;
 
 // The children run at a time.
@@ -289,6 +296,8 @@ TEST_F(VanonetRewriteMemory, AnApplicationIsWholeOrNothingWhicheverAllocationFai
        "1->1, 1->1, 1->1, 1->1, 1->1, 1->1, 1->1, 1->1, 1->1, 1->1, 1->1, 1->1, "
        "1->1, 1->1, 1->1, 1->1, 1->1, 1->1", false},
       {"an empty left-hand side", {"", "", "", "c integer k = 3, d", "1->2:e"}, "a", ""},
+      {"a host of more vertices than a shuffle draws without memory of its own",
+       {"x", "", "v1-1", "z", ""}, manyVertices(600), "2->3, 600->1"},
   };
   // The first exception of a process makes the unwinder read its tables,
   // which would cost every child as much as the rest of its work: done here

@@ -774,6 +774,53 @@ TEST_F(consoleRun, MemoryRunningOutEndsTheRunWithTheGraphAsBefore) {
   EXPECT_EQ(a->outDegree(), end.edgeCount());
   EXPECT_EQ(a->inDegree(), end.edgeCount());
 }
+
+// A run's memory follows its graph, not the number of its steps: 6,000
+// applications of a rule that adds a loop to the one vertex of the graph
+// peak at about what loading their terminal graph does, the program's own
+// part of it included (the peaks are the program's own, read by the call
+// library as the run ends).
+TEST_F(consoleRun, ARunsPeakMemoryIsAboutThatOfLoadingItsTerminalGraph) {
+  write("loop.vrule",
+        "directed graphrule loop\n{\n"
+        "  left-hand side { vertex 1 }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 edge 1 : 1 -> 1 }\n}\n");
+  write("loops.mod",
+        "module loops\ngraph class : Vanonet\n"
+        "exports transformation unit Grow; transformation unit Keep\nrealized by\n"
+        "transformation unit Grow\n  initial :\n"
+        "  body : apply 6000 times loop;\n    call addresslimit.peak\n"
+        "  terminal :\nend;\n"
+        "transformation unit Keep\n  initial :\n"
+        "  body : call addresslimit.peak\n  terminal :\nend\nend.\n");
+  write("one.vn", "directed graph { vertex 1 }");
+  program = ZELTO_PLAIN_CPU_FILE;
+  classes = ZELTO_PLAIN_VANONET_DIR;
+  const std::string library =
+      std::string("LD_LIBRARY_PATH='") + ZELTO_ADDRESS_LIMIT_DIR + "' ";
+  auto peakOf = [&](const std::string& unit, const std::string& initial,
+                    const std::string& terminal) {
+    const std::string file = path(unit + ".peak");
+    EXPECT_EQ(run("loops." + unit, terminal, initial, ">output.txt 2>&1",
+                  library + "ZELTO_PEAK_FILE='" + file + "' "),
+              1)
+        << output;
+    EXPECT_TRUE(said("Saving terminal graph '" + terminal + "'...ok.\n")) << output;
+    return std::strtoull(read(file).c_str(), nullptr, 10);
+  };
+  const unsigned long long run = peakOf("Grow", "one", "grown.vn");
+  Vanonet grown;
+  ASSERT_EQ(grown.load(textString(path("grown.vn").c_str())), 1) << output;
+  ASSERT_EQ(grown.edgeCount(), 6000);
+  const unsigned long long load = peakOf("Keep", "grown", "kept.vn");
+  ASSERT_GT(run, 0u);
+  ASSERT_GT(load, 0u);
+  // The rule, the module and the steps' own working memory on top of the
+  // graph: a few MiB at most (each step kept 10 KiB before).
+  EXPECT_LE(run, load + 4096) << "peak of the run " << run << " KiB, of loading its result "
+                              << load << " KiB";
+}
 #endif
 
 }  // namespace

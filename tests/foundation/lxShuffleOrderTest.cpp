@@ -1,0 +1,103 @@
+// The order of a shuffle, compared with the draws made one by one: the k-th
+// remaining element taken out at each draw, k = exprRandomBelow(remaining),
+// the element drawn first put last. Small counts and large ones are drawn
+// in different ways, and large ones in a scratch that its owner keeps from
+// one shuffle to the next; each gives the same order and leaves the
+// generator where the draws one by one leave it.
+
+#include "exprRandom.h"
+#include "lxShuffleOrder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The draws one by one from the given seed. The remaining elements are
+// kept in order in short arrays, so that taking one out moves only the rest
+// of its array: plain, and quick enough for long sequences. Emptied arrays
+// at the front are passed over.
+std::vector<std::int32_t> drawnOneByOne(std::int32_t count, unsigned seed) {
+  exprSrand(seed);
+  constexpr std::int32_t blockLength = 512;
+  std::vector<std::vector<std::int32_t>> blocks;
+  for (std::int32_t i = 0; i < count; ++i) {
+    if (i % blockLength == 0) blocks.emplace_back();
+    blocks.back().push_back(i);
+  }
+  std::vector<std::int32_t> order(static_cast<std::size_t>(count));
+  std::size_t firstBlock = 0;
+  for (std::int32_t remaining = count; remaining > 0; --remaining) {
+    int k = exprRandomBelow(remaining);
+    while (blocks[firstBlock].empty()) ++firstBlock;
+    std::size_t b = firstBlock;
+    for (; k >= static_cast<int>(blocks[b].size()); ++b) k -= static_cast<int>(blocks[b].size());
+    order[static_cast<std::size_t>(remaining - 1)] = blocks[b][static_cast<std::size_t>(k)];
+    blocks[b].erase(blocks[b].begin() + k);
+  }
+  return order;
+}
+
+// The shuffle's order from the given seed, drawn in the given scratch and
+// in one of its own (when both is set), and the generator's next value after
+// it, each beside those of the draws one by one.
+void expectSameOrder(std::int32_t count, unsigned seed, lxShuffleScratch& scratch,
+                     bool both = false) {
+  const std::vector<std::int32_t> expected = drawnOneByOne(count, seed);
+  const int after = exprRand();
+  for (bool kept : {true, false}) {
+    if (!kept && !both) break;
+    // Filled with a value no position has, so that a position left out shows.
+    std::vector<std::int32_t> order(static_cast<std::size_t>(count), -1);
+    exprSrand(seed);
+    if (kept)
+      lxDrawShuffleOrder(count, order.data(), scratch);
+    else
+      lxDrawShuffleOrder(count, order.data());
+    ASSERT_EQ(order, expected) << "count " << count << ", seed " << seed
+                               << (kept ? "" : ", a scratch of its own");
+    ASSERT_EQ(exprRand(), after) << "count " << count << ", seed " << seed
+                                 << (kept ? "" : ", a scratch of its own");
+  }
+}
+
+}  // namespace
+
+// Every count from 1 to well past the largest that is drawn without the
+// window, and past the first group of the window's words, with many seeds,
+// in one kept scratch: the seeds go round the counts, so that each count
+// follows a larger one, whose scratch it then reuses.
+TEST(LxShuffleOrder, EveryCountUpToPastTheWindowGivesTheOrderOfTheDrawsOneByOne) {
+  std::vector<unsigned> seeds;
+  for (unsigned s = 0; s < 4; ++s) seeds.push_back(s);
+  for (unsigned s = 0; s < 4; ++s) seeds.push_back(1765000000u + 7919u * s);
+  lxShuffleScratch scratch;
+  for (unsigned seed : seeds)
+    for (std::int32_t count = 1; count <= 1100; ++count) expectSameOrder(count, seed, scratch);
+  for (unsigned seed : {3u, 1765432101u})
+    for (std::int32_t count = 2040; count <= 2056; ++count)
+      expectSameOrder(count, seed, scratch);
+}
+
+// Counts around the window's reach and size and beyond, in one kept
+// scratch, each after the others in the order given (larger ones before
+// smaller ones as well), and each in a scratch of its own.
+TEST(LxShuffleOrder, LargeCountsGiveTheOrderOfTheDrawsOneByOne) {
+  lxShuffleScratch scratch;
+  for (std::int32_t count : {32767, 32768, 32769, 65535, 65536, 65537, 100000, 4097,
+                             513, 70000, 512, 1})
+    for (unsigned seed : {1u, 1765000123u, 4000000000u}) expectSameOrder(count, seed, scratch, true);
+}
+
+// A shuffle of nothing draws nothing.
+TEST(LxShuffleOrder, NoElementsDrawNothing) {
+  exprSrand(5);
+  const int next = exprRand();
+  exprSrand(5);
+  lxShuffleScratch scratch;
+  lxDrawShuffleOrder(0, nullptr, scratch);
+  lxDrawShuffleOrder(0, nullptr);
+  EXPECT_EQ(exprRand(), next);
+}
