@@ -5,7 +5,8 @@
 // gives 0 (never std::bad_alloc) and nothing has reached the target: a
 // pipe or a descriptor has received no byte, a file holds what it held
 // before and nothing is left beside it. No descriptor stays open, and the
-// same save made again afterwards writes the same text.
+// same save made again afterwards writes the same text. A graph that
+// cannot be written gives 0 whichever allocation fails.
 
 #include "Vanonet.h"
 #include "VanonetRuleTestSupport.h"
@@ -284,6 +285,21 @@ TEST_F(VanonetSaveMemory, AGraphIsWrittenWholeOrNotAtAllWhicheverAllocationFails
   ASSERT_EQ(g.save(textString(path("whole.graph").c_str())), 1);
   const std::string text = read(path("whole.graph"));
   everyAllocation("a graph", [&g](const textString& f) { return g.save(f); }, text);
+  }
+}
+
+// An edge whose target was deleted, while the vertex lists still add up.
+TEST_F(VanonetSaveMemory, AGraphWithAnEdgeToADeletedVertexFailsWhicheverAllocationFails) {
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(ascending ? "vertices in the order of their addresses" : "in the opposite order");
+    Vanonet g;
+    const std::vector<VanonetVertex*> made = addVertices(g, 40, ascending);
+    VanonetEdge* e = g.addEdge(made[0], made[1]);
+    g.addEdge(made[0], made[2]);
+    ASSERT_EQ(made[1]->addInEdge(e), 1);
+    ASSERT_EQ(g.deleteVertex(made[2]), 1);
+    everyAllocation("a graph that cannot be written",
+                    [&g](const textString& f) { return g.save(f); }, "");
   }
 }
 
