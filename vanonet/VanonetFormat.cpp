@@ -213,32 +213,41 @@ private:
     return std::min(i, in.end - 1);
   }
 
-  // The index of the entry with address a in the run, or -1: guesses
-  // from the addresses at the ends of the part of the run that can still
-  // hold it, a few times, then halves that part.
+  // The index of the entry with address a in the run, or -1: the guess,
+  // then steps that double from it until a is passed, then halving.
   std::ptrdiff_t search(const run& in, std::uintptr_t a) const noexcept {
     auto at = [this](std::size_t i) { return addressOf(m_record[i].vertex); };
-    // at(lo) <= a <= at(hi), if a is in the run at all.
-    std::size_t lo = in.begin;
-    std::size_t hi = in.end - 1;
-    std::size_t i = guess(in, a);
-    for (int guesses = 0;; ++guesses) {
-      const std::uintptr_t there = at(i);
-      if (there == a) return static_cast<std::ptrdiff_t>(i);
-      if (there < a)
-        lo = i + 1;
-      else
-        hi = i - 1;
-      if (lo > hi || at(lo) > a || at(hi) < a) return -1;
-      if (guesses == 3) break;
-      i = guess(spanning(lo, hi + 1, at(lo), at(hi)), a);
+    const std::size_t start = guess(in, a);
+    const std::uintptr_t there = at(start);
+    if (there == a) return static_cast<std::ptrdiff_t>(start);
+    // Bounds with at(lo) < a < at(hi), hi being at most the run's end.
+    std::size_t lo;
+    std::size_t hi;
+    if (there < a) {
+      lo = start;
+      std::size_t step = 1;
+      while (lo + step < in.end && at(lo + step) < a) {
+        lo += step;
+        step *= 2;
+      }
+      hi = std::min(lo + step, in.end);
+      if (hi < in.end && at(hi) == a) return static_cast<std::ptrdiff_t>(hi);
+    } else {
+      hi = start;
+      std::size_t step = 1;
+      while (hi - in.begin > step && at(hi - step) > a) {
+        hi -= step;
+        step *= 2;
+      }
+      lo = hi - in.begin > step ? hi - step : in.begin;
+      if (at(lo) == a) return static_cast<std::ptrdiff_t>(lo);
     }
-    while (lo < hi) {
-      const std::size_t mid = lo + (hi - lo + 1) / 2;
+    while (hi - lo > 1) {
+      const std::size_t mid = lo + (hi - lo) / 2;
       if (at(mid) <= a)
         lo = mid;
       else
-        hi = mid - 1;
+        hi = mid;
     }
     return at(lo) == a ? static_cast<std::ptrdiff_t>(lo) : -1;
   }
