@@ -144,6 +144,20 @@ void BM_SavePlain(benchmark::State& state) {
   std::remove(file.c_str());
 }
 
+// The same graph with its vertex list in a random order, as the match
+// search leaves a graph that rules were applied to: the vertices are no
+// longer in the order of their addresses.
+void BM_SaveShuffledPlain(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  auto g = makePlainGraph(n);
+  g->vertices().shuffle();
+  const std::string file = fileFor(n) + "s";
+  for (auto _ : state)
+    if (!g->save(textString(file.c_str()))) state.SkipWithError("save failed");
+  state.SetBytesProcessed(state.iterations() * fileSize(file));
+  std::remove(file.c_str());
+}
+
 void BM_LoadPlain(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const std::string file = fileFor(n) + "p";
@@ -253,6 +267,7 @@ BENCHMARK(BM_Save)->Apply(sizes);
 BENCHMARK(BM_Load)->Apply(sizes);
 BENCHMARK(BM_Clone)->Apply(sizes);
 BENCHMARK(BM_SavePlain)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveShuffledPlain)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadPlain)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSaveDestroyPlain)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Build)->Apply(sizes);

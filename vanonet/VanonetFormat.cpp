@@ -17,10 +17,13 @@
 #include "vector.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <new>
 #include <string>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 using vanonetText::appendInteger;
 using vanonetText::expressionLines;
@@ -37,6 +40,226 @@ constexpr int falseCode = 5;
 // An element holding this many attributes has its names looked up in a hash
 // set while it is read.
 constexpr int manyAttributes = 16;
+
+// The positions of a graph's vertices found by their addresses, for the
+// numbers of the edges' ends: an end is looked up by its address alone and
+// followed only once it is found, so an end that is no vertex of the graph
+// (one deleted while an edge still named it) is found out instead of read.
+// It works on the record of the vertex order (Entry has the vertex as
+// vertex; an entry's index is its vertex's position, which Position also
+// tells from the vertex itself) and needs no memory once it is ready:
+// - a record made of a few runs in the order of the addresses, without
+//   large steps between them (as a graph that was read or built has it: its
+//   vertices were made one after the other, a few of them in room that was
+//   given back meanwhile) is searched as it is, run by run: a guess from the
+//   address, the addresses in a run being about evenly spaced, then a search
+//   that widens from there;
+// - for any other record, a table of positions by address is made, four
+//   bytes a slot, open addressing with linear probing, at most four fifths
+//   full;
+// - when the memory for it cannot be had, the record is put in the order of
+//   the addresses and searched as one run; it goes back to the order of the
+//   list when the finder ends, however the save ends.
+template <class Entry, class Position>
+class positionFinder {
+public:
+  positionFinder(std::vector<Entry>& record, Position position)
+      : m_record(record), m_position(position) {}
+  positionFinder(const positionFinder&) = delete;
+  positionFinder& operator=(const positionFinder&) = delete;
+  ~positionFinder() {
+    if (m_way != way::sorted) return;
+    for (std::size_t i = 0; i < m_record.size(); ++i)
+      for (std::size_t j; (j = static_cast<std::size_t>(m_position(m_record[i].vertex))) != i;)
+        std::swap(m_record[i], m_record[j]);
+  }
+
+  void prepare() noexcept {
+    if (findRuns()) {
+      m_way = way::runs;
+    } else if (makeTable()) {
+      m_way = way::tabled;
+    } else {
+      std::sort(m_record.begin(), m_record.end(), [](const Entry& a, const Entry& b) {
+        return addressOf(a.vertex) < addressOf(b.vertex);
+      });
+      // Only a record with more runs than are kept comes here.
+      m_way = way::sorted;
+      m_runCount = 1;
+      m_runs[0] = runOf(0, m_record.size());
+    }
+  }
+
+  // v's position, or -1 when v is no vertex of the record.
+  std::int32_t find(const VanonetVertex* v) const noexcept {
+    if (m_way == way::tabled) {
+      for (std::size_t i = home(v);; i = (i + 1) & m_mask) {
+        const std::int32_t p = m_slots[i];
+        if (p < 0 || m_record[static_cast<std::size_t>(p)].vertex == v) return p;
+      }
+    }
+    const std::uintptr_t a = addressOf(v);
+    for (int r = 0; r < m_runCount; ++r) {
+      const run& in = m_runs[r];
+      if (a < in.low || a > in.high) continue;
+      const std::ptrdiff_t i = search(in, a);
+      if (i < 0) continue;
+      return m_way == way::runs ? static_cast<std::int32_t>(i)
+                                : m_position(m_record[static_cast<std::size_t>(i)].vertex);
+    }
+    return -1;
+  }
+
+  // Fetches what find will look at first for v.
+  void prefetch(const VanonetVertex* v) const noexcept {
+    if (m_way == way::tabled) {
+      __builtin_prefetch(&m_slots[home(v)]);
+      return;
+    }
+    const std::uintptr_t a = addressOf(v);
+    for (int r = 0; r < m_runCount; ++r)
+      if (a >= m_runs[r].low && a <= m_runs[r].high) {
+        __builtin_prefetch(&m_record[guess(m_runs[r], a)]);
+        return;
+      }
+  }
+
+private:
+  enum class way { runs, tabled, sorted };
+
+  // Entries begin to end - 1 of the record, in the order of their
+  // addresses, from low to high.
+  struct run {
+    std::size_t begin;
+    std::size_t end;
+    std::uintptr_t low;
+    std::uintptr_t high;
+    // Entries per byte of address between low and high.
+    double scale;
+  };
+  // More runs than this are looked up in a table.
+  static constexpr int maxRuns = 32;
+  // A run ends where the addresses step over more than this (room that
+  // other vertices of the record, or other things, took), so that the
+  // addresses within a run are about evenly spaced.
+  static constexpr std::uintptr_t maxGap = 4096;
+
+  static std::uintptr_t addressOf(const void* p) {
+    return reinterpret_cast<std::uintptr_t>(p);
+  }
+
+  run runOf(std::size_t begin, std::size_t end) const {
+    return spanning(begin, end, addressOf(m_record[begin].vertex),
+                    addressOf(m_record[end - 1].vertex));
+  }
+  static run spanning(std::size_t begin, std::size_t end, std::uintptr_t low,
+                      std::uintptr_t high) {
+    const double scale = high > low ? static_cast<double>(end - begin - 1) /
+                                          static_cast<double>(high - low)
+                                    : 0.0;
+    return run{begin, end, low, high, scale};
+  }
+
+  // Splits the record into its runs, the longest first; false when there
+  // are too many.
+  bool findRuns() noexcept {
+    const std::size_t n = m_record.size();
+    m_runCount = 0;
+    std::size_t begin = 0;
+    for (std::size_t i = 1; i <= n; ++i) {
+      if (i < n) {
+        const std::uintptr_t previous = addressOf(m_record[i - 1].vertex);
+        const std::uintptr_t next = addressOf(m_record[i].vertex);
+        if (previous < next && next - previous <= maxGap) continue;
+      }
+      if (m_runCount == maxRuns) return false;
+      m_runs[m_runCount++] = runOf(begin, i);
+      begin = i;
+    }
+    std::sort(m_runs, m_runs + m_runCount, [](const run& a, const run& b) {
+      return a.end - a.begin > b.end - b.begin;
+    });
+    return true;
+  }
+
+  bool makeTable() noexcept {
+    const std::size_t count = m_record.size();
+    std::size_t capacity = 16;
+    while (capacity < count + count / 4 + 1) capacity *= 2;
+    m_slots.reset(new (std::nothrow) std::int32_t[capacity]);
+    if (!m_slots) return false;
+    m_mask = capacity - 1;
+    std::fill_n(m_slots.get(), capacity, -1);
+    for (std::size_t p = 0; p < count; ++p) {
+      std::size_t i = home(m_record[p].vertex);
+      while (m_slots[i] >= 0) i = (i + 1) & m_mask;
+      m_slots[i] = static_cast<std::int32_t>(p);
+    }
+    return true;
+  }
+
+  std::size_t home(const VanonetVertex* v) const noexcept {
+    std::uint64_t h = static_cast<std::uint64_t>(addressOf(v));
+    h ^= h >> 29;
+    h *= 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(h >> 32) & m_mask;
+  }
+
+  // Where address a, between the run's lowest and highest, would stand if
+  // the addresses were evenly spaced.
+  static std::size_t guess(const run& in, std::uintptr_t a) noexcept {
+    const std::size_t i =
+        in.begin + static_cast<std::size_t>(static_cast<double>(a - in.low) * in.scale);
+    return std::min(i, in.end - 1);
+  }
+
+  // The index of the entry with address a in the run, or -1: the guess,
+  // then steps that double from it until a is passed, then halving.
+  std::ptrdiff_t search(const run& in, std::uintptr_t a) const noexcept {
+    auto at = [this](std::size_t i) { return addressOf(m_record[i].vertex); };
+    const std::size_t start = guess(in, a);
+    const std::uintptr_t there = at(start);
+    if (there == a) return static_cast<std::ptrdiff_t>(start);
+    // Bounds with at(lo) < a < at(hi), hi being at most the run's end.
+    std::size_t lo;
+    std::size_t hi;
+    if (there < a) {
+      lo = start;
+      std::size_t step = 1;
+      while (lo + step < in.end && at(lo + step) < a) {
+        lo += step;
+        step *= 2;
+      }
+      hi = std::min(lo + step, in.end);
+      if (hi < in.end && at(hi) == a) return static_cast<std::ptrdiff_t>(hi);
+    } else {
+      hi = start;
+      std::size_t step = 1;
+      while (hi - in.begin > step && at(hi - step) > a) {
+        hi -= step;
+        step *= 2;
+      }
+      lo = hi - in.begin > step ? hi - step : in.begin;
+      if (at(lo) == a) return static_cast<std::ptrdiff_t>(lo);
+    }
+    while (hi - lo > 1) {
+      const std::size_t mid = lo + (hi - lo) / 2;
+      if (at(mid) <= a)
+        lo = mid;
+      else
+        hi = mid;
+    }
+    return at(lo) == a ? static_cast<std::ptrdiff_t>(lo) : -1;
+  }
+
+  std::vector<Entry>& m_record;
+  Position m_position;
+  way m_way = way::runs;
+  run m_runs[maxRuns] = {};
+  int m_runCount = 0;
+  std::unique_ptr<std::int32_t[]> m_slots;
+  std::size_t m_mask = 0;
+};
 
 std::string nameKey(const textString& name) {
   return name.length() > 0 ? std::string(name.text(), static_cast<std::size_t>(name.length()))
@@ -265,11 +488,8 @@ int Vanonet::save(const textString& fileName) {
     // memory that grows with the graph.
     compactVertexOrder();
     // Every edge is in the out-edges of its source and in the in-edges of
-    // its target while these are vertices of this graph, and in no other
-    // vertex's lists; an end that is not (one deleted before its edges, the
-    // pointer then only to be compared) leaves the edge out of these sums.
-    // The ends are thus known to be vertices here before they are looked
-    // at.
+    // its target, and in no other vertex's lists: a graph whose lists say
+    // otherwise is not written.
     std::int64_t outEntries = 0;
     std::int64_t inEntries = 0;
     for (const orderEntry& entry : m_vertexOrder) {
@@ -277,12 +497,14 @@ int Vanonet::save(const textString& fileName) {
       inEntries += entry.vertex->inDegree();
     }
     if (outEntries != m_edges.count() || inEntries != m_edges.count()) return 0;
-    // The text goes to the file as it is made. A graph that cannot be
-    // written so that it reads back (a label or name that is no identifier
-    // of the format, a string that would end early, a real with no plain
-    // form) or a write that fails stops the save at the element concerned
-    // and leaves the file as it was.
-    auto text = [this](vanonetText::textOutput& out) {
+    // These sums do not show that every edge's ends are vertices of this
+    // graph (lists changed through the vertices can make up for an end
+    // deleted before its edge), so the ends are found by their addresses
+    // before they are followed.
+    auto positionOf = [](const VanonetVertex* v) { return v->m_orderIndex; };
+    positionFinder<orderEntry, decltype(positionOf)> positions(m_vertexOrder, positionOf);
+    positions.prepare();
+    auto text = [this, &positions](vanonetText::textOutput& out) {
       out += "directed graph\n{\n";
       for (VanonetVertex** p = m_vertices.first(); p; p = m_vertices.next()) {
         VanonetVertex* v = *p;
@@ -297,9 +519,8 @@ int Vanonet::save(const textString& fileName) {
       }
       out += '\n';
 
-      // The ends' numbers are read from the vertices, which lie anywhere in
-      // memory: those of the edge a few places ahead are fetched while the
-      // edge at hand is written.
+      // The ends are looked up in memory that is larger than the caches:
+      // for the edge a few places ahead while the edge at hand is written.
       constexpr int lookAhead = 16;
       VanonetEdge** p = m_edges.first();
       EdgeNode* ahead = m_edges.getCursor();
@@ -307,15 +528,15 @@ int Vanonet::save(const textString& fileName) {
       for (; p; p = m_edges.next()) {
         if (ahead != nullptr) {
           const VanonetEdge* next = *ahead->element;
-          __builtin_prefetch(&next->source()->m_orderIndex);
-          __builtin_prefetch(&next->target()->m_orderIndex);
+          positions.prefetch(next->source());
+          positions.prefetch(next->target());
           ahead = ahead->next;
         }
         VanonetEdge* e = *p;
-        // The ends are vertices of this graph (see the sums above), whose
-        // indices in the record are their positions.
-        const std::int32_t s = e->source()->m_orderIndex;
-        const std::int32_t t = e->target()->m_orderIndex;
+        const std::int32_t s = positions.find(e->source());
+        const std::int32_t t = positions.find(e->target());
+        // An end that is no vertex of this graph has no number.
+        if (s < 0 || t < 0) return false;
         out += "\n\tedge ";
         appendInteger(out, s + 1);
         out += " -> ";

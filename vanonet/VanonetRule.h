@@ -97,8 +97,9 @@ class VanonetRule : public exprParser, public lxRule {
   int load(const textString& fileName);
   // Writes the rule in the rule format: 1 when the whole file was written
   // and closed; 0 when the rule has no sides or interface, holds a value
-  // that cannot be written so that it reads back, or the file cannot be
-  // written (a partly written file is removed).
+  // that cannot be written so that it reads back, the file cannot be
+  // written (a partly written file is removed), or the memory that the save
+  // needs cannot be had.
   int save(const textString& fileName);
   // The semantic actions of the rule format: 1 lets the parse go on, 0
   // stops it.
@@ -133,13 +134,18 @@ class VanonetRule : public exprParser, public lxRule {
   // written so that it reads back. marks holds, on the left-hand side, the
   // vertices to be written with "@" and, on the right-hand side, each
   // referrer with the number of the left-hand vertex it refers to.
-  // expressions tells whether the reader takes expression values in this
-  // side.
+  // variableNames holds each element that is a variable's with the name of
+  // the first such variable. expressions tells whether the reader takes
+  // expression values in this side. Needs no memory.
   int writeSide(Vanonet* side, const textString& title,
                 const sideNumbers& numbers,
-                const VanonetIndex<std::int32_t>& marks, bool expressions,
-                vanonetText::textOutput& out);
+                const VanonetIndex<std::int32_t>& marks,
+                const VanonetIndex<const textString*>& variableNames,
+                bool expressions, vanonetText::textOutput& out);
   static void numberSide(Vanonet* side, sideNumbers& numbers);
+  // save once the rule has its sides and interface; throws std::bad_alloc
+  // when the memory for the numbers, marks and names cannot be had.
+  int writeRule(const textString& fileName);
 
   // 1 while the left-hand side is being read.
   bool onLeftSide() const {

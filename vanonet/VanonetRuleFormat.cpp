@@ -448,6 +448,7 @@ void VanonetRule::numberSide(Vanonet* side, sideNumbers& numbers) {
 int VanonetRule::writeSide(Vanonet* side, const textString& title,
                            const sideNumbers& numbers,
                            const VanonetIndex<std::int32_t>& marks,
+                           const VanonetIndex<const textString*>& variableNames,
                            bool expressions, vanonetText::textOutput& out) {
   const bool left = side == m_leftGraph;
   out += '\t';
@@ -458,15 +459,14 @@ int VanonetRule::writeSide(Vanonet* side, const textString& title,
   // variable's, the line end, and the block when the element has a label or
   // attributes. false when it cannot be written so that it reads back (the
   // reader takes variables on the left-hand side only).
-  textString variable;
   const vanonetText::expressionLines expressionValues =
       expressions ? vanonetText::expressionLines::written
                   : vanonetText::expressionLines::refused;
-  auto finishClause = [this, left, expressionValues, &out, &variable](
+  auto finishClause = [left, expressionValues, &out, &variableNames](
                           lxElement* element, const char* opening) {
-    if (getVariableName(element, &variable)) {
+    if (const textString* const* variable = variableNames.find(element)) {
       out += " = ";
-      if (!left || !vanonetText::appendName(out, variable, vanonetText::ruleFormat))
+      if (!left || !vanonetText::appendName(out, **variable, vanonetText::ruleFormat))
         return false;
     }
     out += '\n';
@@ -524,7 +524,21 @@ int VanonetRule::save(const textString& fileName) {
   if (fileName.length() == 0 || m_leftGraph == nullptr ||
       m_rightGraph == nullptr || m_anchor == nullptr)
     return 0;
+  try {
+    return writeRule(fileName);
+  } catch (const std::bad_alloc&) {
+    // The numbers, marks and names that the text is made from, or the
+    // file's name and path, could not be had: the save fails like any
+    // other, and nothing was written.
+    return 0;
+  }
+}
 
+int VanonetRule::writeRule(const textString& fileName) {
+  // Everything that the text is made from is had here, before any of it is
+  // made: making the text needs no memory, so a text that goes where it
+  // cannot be taken back (a pipe) and was made once without a failure is
+  // made whole again when it is written.
   sideNumbers left;
   sideNumbers right;
   numberSide(m_leftGraph, left);
@@ -559,14 +573,27 @@ int VanonetRule::save(const textString& fileName) {
                     left.edges.find(v->element) != nullptr;
   declared.setCursor(savedVariable);
 
+  // The name of each element that is a variable's: that of the first
+  // variable declared for it.
+  VanonetIndex<const textString*> variableNames;
+  variableNames.reserve(static_cast<std::size_t>(declared.count()));
+  savedVariable = declared.getCursor();
+  for (lxRuleVariable* v = declared.first(); v; v = declared.next())
+    variableNames.insert(v->element, &v->name);
+  declared.setCursor(savedVariable);
+
+  const textString name = getName();
+  const textString condition = getCondition();
+  const textString leftTitle("left-hand side");
+  const textString rightTitle("right-hand side");
+
   // The text goes to the file as it is made; a rule that cannot be written
   // so that it reads back leaves the file as it was.
   auto text = [&](vanonetText::textOutput& out) {
     out += "directed graphrule ";
-    if (!vanonetText::appendName(out, getName(), vanonetText::ruleFormat)) return false;
+    if (!vanonetText::appendName(out, name, vanonetText::ruleFormat)) return false;
     out += "\n{\n";
-    if (!writeSide(m_leftGraph, textString("left-hand side"), left, leftMarks, false,
-                   out))
+    if (!writeSide(m_leftGraph, leftTitle, left, leftMarks, variableNames, false, out))
       return false;
     out += "\n\tinterface\n\t{\n";
     // An element that is not in its side (a null one) is written as a number
@@ -599,10 +626,9 @@ int VanonetRule::save(const textString& fileName) {
     }
     edgePairs.setCursor(savedEdgePair);
     out += "\t}\n\n";
-    if (!writeSide(m_rightGraph, textString("right-hand side"), right, rightMarks,
+    if (!writeSide(m_rightGraph, rightTitle, right, rightMarks, variableNames,
                    leftVariables, out))
       return false;
-    const textString condition = getCondition();
     if (condition.length() > 0) {
       out += "\tapplication condition = [";
       if (!vanonetText::appendDelimited(out, condition, ']')) return false;

@@ -120,8 +120,33 @@ bool writeAll(int fd, const char* p, std::size_t left) {
   return true;
 }
 
+// An open descriptor, closed when it goes out of scope, however that
+// happens, unless it was closed before.
+class openDescriptor {
+public:
+  explicit openDescriptor(int fd) : m_fd(fd) {}
+  ~openDescriptor() {
+    if (m_fd >= 0) ::close(m_fd);
+  }
+  openDescriptor(const openDescriptor&) = delete;
+  openDescriptor& operator=(const openDescriptor&) = delete;
+
+  int get() const { return m_fd; }
+  // Closes it now; false when closing reports an error (a write that the
+  // file system could not complete).
+  bool close() {
+    const int fd = m_fd;
+    m_fd = -1;
+    return ::close(fd) == 0;
+  }
+
+private:
+  int m_fd;
+};
+
 // Makes the text that source makes and writes it to the descriptor; false
-// when it cannot be made or written.
+// when it cannot be made or written. A text that is not made whole sends
+// nothing more: what is still in the buffer is dropped.
 bool writeSource(int fd, const vanonetText::textSource& source) {
   // Each write to a file has a cost of its own (the file's times are
   // updated, a journal entry may be made), so the text goes out in large
@@ -138,7 +163,7 @@ bool writeSource(int fd, const vanonetText::textSource& source) {
     // Memory that making the text needed could not be had: the text is not
     // whole, and the file it went to is removed like any unfinished one.
   }
-  return out.flush() && made;
+  return made && out.flush();
 }
 
 // Whether source makes its whole text; nothing is written. A text that goes
@@ -157,10 +182,10 @@ bool makesText(const vanonetText::textSource& source) {
 // terminal) as it stands: it is never replaced.
 bool writeInPlace(const char* name, const vanonetText::textSource& source) {
   if (!makesText(source)) return false;
-  const int fd = ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return false;
-  const bool written = writeSource(fd, source);
-  return ::close(fd) == 0 && written;
+  openDescriptor file(::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+  if (file.get() < 0) return false;
+  const bool written = writeSource(file.get(), source);
+  return file.close() && written;
 }
 
 // Replaces path, a symbolic link, by the path it names, a relative target
@@ -291,32 +316,30 @@ bool replaceFile(const std::string& path, const vanonetText::textSource& source,
                                     : slash == 0               ? std::string("/")
                                                                : path.substr(0, slash);
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  const int directory =
-      ::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (directory < 0) return false;
+  // The directory is closed on every way out, also when the new file's
+  // name cannot be made (std::bad_alloc); the guard, made after it, no
+  // longer names the file by then.
+  const openDescriptor directory(
+      ::open(directoryName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (directory.get() < 0) return false;
   std::string temporary;
-  bool written = false;
-  {
-    vanonetText::temporaryFileGuard guard;
-    const int fd = createBeside(directory, base, temporary, guard);
-    if (fd >= 0) {
-      written = true;
-      if (earlier != nullptr) {
-        // Only a privileged process may give a file away; for any other the
-        // file stays the writer's. A change of owner clears the set-user and
-        // set-group bits, so the mode comes after it.
-        static_cast<void>(::fchown(fd, earlier->st_uid, earlier->st_gid) == 0);
-        written = ::fchmod(fd, earlier->st_mode & 07777) == 0;
-      }
-      written = written && writeSource(fd, source) && ::fsync(fd) == 0;
-      written = ::close(fd) == 0 && written;
-      written = written &&
-                ::renameat(directory, temporary.c_str(), directory, base.c_str()) == 0;
-      if (!written) ::unlinkat(directory, temporary.c_str(), 0);
-    }
+  vanonetText::temporaryFileGuard guard;
+  openDescriptor file(createBeside(directory.get(), base, temporary, guard));
+  if (file.get() < 0) return false;
+  const int fd = file.get();
+  bool written = true;
+  if (earlier != nullptr) {
+    // Only a privileged process may give a file away; for any other the
+    // file stays the writer's. A change of owner clears the set-user and
+    // set-group bits, so the mode comes after it.
+    static_cast<void>(::fchown(fd, earlier->st_uid, earlier->st_gid) == 0);
+    written = ::fchmod(fd, earlier->st_mode & 07777) == 0;
   }
-  // The guard no longer names the file, so the directory may go.
-  ::close(directory);
+  written = written && writeSource(fd, source) && ::fsync(fd) == 0;
+  written = file.close() && written;
+  written = written && ::renameat(directory.get(), temporary.c_str(), directory.get(),
+                                  base.c_str()) == 0;
+  if (!written) ::unlinkat(directory.get(), temporary.c_str(), 0);
   return written;
 }
 

@@ -70,8 +70,10 @@ private:
 // Writes the text of a file into an output: false when the text cannot be
 // made so that it reads back, or when the output failed. The writing
 // functions below call it once or twice (a text that goes where it cannot be
-// taken back is checked first), so it must write the same text each time.
-// It refers to a callable object, which must outlive it.
+// taken back is checked first), so it must write the same text each time,
+// and making it must need no memory: what the text is made from is had
+// before, so that a text that was made once is made whole again when it
+// goes into a pipe. It refers to a callable object, which must outlive it.
 class textSource {
 public:
   template <class F>

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -246,6 +247,71 @@ TEST_F(VanonetFormat, SaveFailures) {
   const std::string file = write("old.graph", "old");
   EXPECT_EQ(g.save(textString(file.c_str())), 0);
   EXPECT_EQ(read(file), "old");
+  EXPECT_TRUE(messages().empty());
+}
+
+// Incidence lists changed through the vertices can make the sums of the
+// degrees come out right while an edge's end is no longer a vertex of the
+// graph: the save fails, without reading the end, and the earlier file stays.
+TEST_F(VanonetFormat, AnEdgeWhoseEndIsNoVertexOfTheGraphFailsTheSave) {
+  const struct {
+    const char* what;
+    bool source;   // the deleted end is a source, else a target
+    bool foreign;  // a vertex of another graph brings the missing entry
+  } cases[] = {
+      {"a target deleted, an in-edge entered twice", false, false},
+      {"a source deleted, an out-edge entered twice", true, false},
+      {"a target deleted, a vertex of another graph with an in-edge inserted", false, true},
+      {"a source deleted, a vertex of another graph with an out-edge inserted", true, true},
+  };
+  // The vertices in the order of their addresses, as a graph that was read
+  // has them, or in the opposite order, as a rewritten one may; more of them
+  // than the three that the edges use.
+  for (const auto& c : cases)
+  for (bool ascending : {true, false}) {
+    SCOPED_TRACE(std::string(c.what) + (ascending ? "" : ", addresses descending"));
+    Vanonet other;
+    VanonetVertex* p = other.addVertex();
+    VanonetVertex* q = other.addVertex();
+    other.addEdge(p, q);
+    {
+      Vanonet g;
+      std::vector<VanonetVertex*> made;
+      for (int i = 0; i < 40; ++i) made.push_back(new VanonetVertex);
+      std::sort(made.begin(), made.end());
+      if (!ascending) std::reverse(made.begin(), made.end());
+      for (VanonetVertex* v : made) ASSERT_EQ(g.insertVertex(v), 1);
+      VanonetVertex* a = made[0];
+      VanonetVertex* b = made[1];
+      VanonetVertex* gone = made[2];
+      VanonetEdge* e = c.source ? g.addEdge(a, b) : g.addEdge(b, a);
+      if (c.source)
+        g.addEdge(gone, b);
+      else
+        g.addEdge(b, gone);
+      VanonetVertex* brought = c.source ? p : q;
+      if (c.foreign)
+        ASSERT_EQ(g.insertVertex(brought), 1);
+      else if (c.source)
+        ASSERT_EQ(a->addOutEdge(e), 1);
+      else
+        ASSERT_EQ(a->addInEdge(e), 1);
+      ASSERT_EQ(g.deleteVertex(gone), 1);
+      const std::string file = write("old.graph", "old");
+      EXPECT_EQ(g.save(textString(file.c_str())), 0);
+      EXPECT_EQ(read(file), "old");
+      EXPECT_EQ(entries(m_dir), (std::vector<std::string>{"old.graph"}));
+      // The other graph's vertex is that graph's to destroy.
+      if (c.foreign) {
+        lxList<VanonetVertex*>& vertices = g.vertices();
+        for (VanonetVertex** v = vertices.first(); v; v = vertices.next())
+          if (*v == brought) {
+            vertices.removeCurrent();
+            break;
+          }
+      }
+    }
+  }
   EXPECT_TRUE(messages().empty());
 }
 
