@@ -120,7 +120,13 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   // dotted unit names, find it while it is read. A module that cannot be
   // registered, or whose file cannot be marked as being read, is not read:
   // the lookup fails for want of memory.
+  // Its place among the retired modules is had now as well, so that
+  // keeping it there after a failed reading cannot fail.
   auto made = std::make_unique<zeltoModule>();
+  using moduleList = lxList<zeltoModule*>;
+  std::unique_ptr<moduleList::Node, void (*)(moduleList::Node*)> retiredPlace(
+      moduleList::detachedNode(made.get()), &moduleList::discardNode);
+  if (!retiredPlace) throw std::bad_alloc();
   if (!m_parsing.push(found)) throw std::bad_alloc();
   if (!m_modules.insertFront(made.get())) {
     m_parsing.removeFirst();
@@ -133,9 +139,8 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   } catch (...) {
     m_parsing.removeFirst();
     unregister(module);
-    // Modules read on its behalf may point at its units, so it is never
-    // deleted here; when it cannot be kept for clear(), it stays allocated.
-    m_retiredModules.insertFront(module);
+    // Modules read on its behalf may point at its units.
+    m_retiredModules.appendNode(retiredPlace.release());
     throw;
   }
   // Modules read on this one's behalf have finished before it. The entry
@@ -153,8 +158,7 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   const bool othersParsedMeanwhile = *m_modules.first() != module;
   unregister(module);
   if (othersParsedMeanwhile) {
-    // When it cannot be kept for clear(), it stays allocated.
-    m_retiredModules.insertFront(module);
+    m_retiredModules.appendNode(retiredPlace.release());
   } else {
     delete module;
   }

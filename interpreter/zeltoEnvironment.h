@@ -147,7 +147,7 @@ private:
   int m_modified;
   // Modules whose parse failed after other modules had been parsed on their
   // behalf. They are no longer registered, but those other modules may
-  // refer to their units, so they live until clear().
+  // refer to their units, so they live until clear(). Oldest first.
   lxList<zeltoModule*> m_retiredModules;
   // The files of the modules being parsed, innermost first.
   lxList<textString> m_parsing;
