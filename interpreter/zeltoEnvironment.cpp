@@ -12,6 +12,8 @@
 #include "zeltoUnit.h"
 
 #include <cstdlib>
+#include <memory>
+#include <new>
 
 zeltoEnvironment zeltoGlobalEnvironment;
 
@@ -78,7 +80,13 @@ zeltoLibrary* zeltoEnvironment::openGraphClassHandler(
     reportNoHandler(className);
     return nullptr;
   }
-  m_handlers.append(zeltoHandlerEntry{library, className});
+  // A handler that cannot be remembered is unloaded again and the binding
+  // fails for want of memory; it would otherwise stay loaded, unowned, and
+  // be loaded once more at the next use.
+  std::unique_ptr<zeltoLibrary> owned(library);
+  if (!m_handlers.append(zeltoHandlerEntry{library, className}))
+    throw std::bad_alloc();
+  owned.release();
   // At process end the static objects of a library loaded now are destroyed
   // before those of this deliverable, which were built earlier. The modules
   // and rules hold objects made by the library's code, so they are deleted
@@ -109,21 +117,36 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   }
 
   // Registered before the parse, so modules that use this one, and its own
-  // dotted unit names, find it while it is read.
-  zeltoModule* module = new zeltoModule();
-  m_modules.insertFront(module);
-  m_parsing.push(found);
+  // dotted unit names, find it while it is read. A module that cannot be
+  // registered, or whose file cannot be marked as being read, is not read:
+  // the lookup fails for want of memory.
+  // Its place among the retired modules is had now as well, so that
+  // keeping it there after a failed reading cannot fail.
+  auto made = std::make_unique<zeltoModule>();
+  using moduleList = lxList<zeltoModule*>;
+  std::unique_ptr<moduleList::Node, void (*)(moduleList::Node*)> retiredPlace(
+      moduleList::detachedNode(made.get()), &moduleList::discardNode);
+  if (!retiredPlace) throw std::bad_alloc();
+  if (!m_parsing.push(found)) throw std::bad_alloc();
+  if (!m_modules.insertFront(made.get())) {
+    m_parsing.removeFirst();
+    throw std::bad_alloc();
+  }
+  zeltoModule* module = made.release();
   int parsed = 0;
   try {
     parsed = module->parseModuleFile(found);
   } catch (...) {
-    m_parsing.pop();
+    m_parsing.removeFirst();
     unregister(module);
-    m_retiredModules.insertFront(module);
+    // Modules read on its behalf may point at its units.
+    m_retiredModules.appendNode(retiredPlace.release());
     throw;
   }
-  // Modules read on this one's behalf have finished before it.
-  m_parsing.pop();
+  // Modules read on this one's behalf have finished before it. The entry
+  // is removed without being copied out, which could fail for want of
+  // memory and leave the file marked as being read.
+  m_parsing.removeFirst();
   if (parsed) {
     m_modified = 1;
     return module;
@@ -135,7 +158,7 @@ zeltoModule* zeltoEnvironment::loadModule(const textString& path) {
   const bool othersParsedMeanwhile = *m_modules.first() != module;
   unregister(module);
   if (othersParsedMeanwhile) {
-    m_retiredModules.insertFront(module);
+    m_retiredModules.appendNode(retiredPlace.release());
   } else {
     delete module;
   }
@@ -226,8 +249,18 @@ lxRule* zeltoEnvironment::loadGraphRule(const textString& name,
     return nullptr;
   }
   if (!rule) return nullptr;
-  m_rules.insertFront(rule);
-  m_ruleIndex[ruleIndexKey(rule->getType(), rule->getName())] = rule;
+  // The rule is registered in both the list (which owns it) and the index,
+  // or in neither and deleted: the load then fails for want of memory.
+  std::unique_ptr<lxRule> owned(rule);
+  const std::string key = ruleIndexKey(rule->getType(), rule->getName());
+  if (!m_rules.insertFront(rule)) throw std::bad_alloc();
+  try {
+    m_ruleIndex[key] = rule;
+  } catch (...) {
+    m_rules.removeFirst();
+    throw;
+  }
+  owned.release();
   m_modified = 1;
   return rule;
 }

@@ -35,7 +35,9 @@ struct zeltoHandlerEntry {
 // The registry only grows: handlers, modules and rules stay until clear() or
 // destruction. A handler that cannot be bound is not remembered, so each use
 // tries again and reports again. Failures are reported as lines on
-// zeltoMessages and answered with null or 0. The registry takes no lock:
+// zeltoMessages and answered with null or 0; memory that cannot be had for
+// a handler, module or rule, or for registering it, throws std::bad_alloc,
+// and what was not wholly registered is not registered at all. The registry takes no lock:
 // it is used while a program is loaded and after it has run, never while a
 // unit runs.
 class zeltoEnvironment {
@@ -145,7 +147,7 @@ private:
   int m_modified;
   // Modules whose parse failed after other modules had been parsed on their
   // behalf. They are no longer registered, but those other modules may
-  // refer to their units, so they live until clear().
+  // refer to their units, so they live until clear(). Oldest first.
   lxList<zeltoModule*> m_retiredModules;
   // The files of the modules being parsed, innermost first.
   lxList<textString> m_parsing;

@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
+#include <new>
 #include <string>
 
 // The grammar and the token specification of the module language.
@@ -292,7 +294,8 @@ int zeltoModule::action(int n) {
     case 2:
       return zeltoGlobalEnvironment.findModule(lastToken()) ? 1 : 0;
     case 3:
-      m_exportList.push(lastToken());
+      // A name missing from the list would leave its unit unexported.
+      if (!m_exportList.push(lastToken())) throw std::bad_alloc();
       return 1;
     case 4:
       return actionUnit();
@@ -368,7 +371,7 @@ int zeltoModule::action(int n) {
 
 int zeltoModule::actionUnit() {
   const textString name = lastToken();
-  auto* unit = new zeltoUnit(name);
+  auto made = std::make_unique<zeltoUnit>(name);
   bool exported = false;
   for (textString* listed = m_exportList.first(); listed;
        listed = m_exportList.next()) {
@@ -377,11 +380,10 @@ int zeltoModule::actionUnit() {
       break;
     }
   }
-  if (exported) {
-    m_exportedUnits.insertFront(unit);
-  } else {
-    m_localUnits.insertFront(unit);
-  }
+  // A unit that cannot join its list would be missing from the module.
+  lxList<zeltoUnit*>& units = exported ? m_exportedUnits : m_localUnits;
+  if (!units.insertFront(made.get())) throw std::bad_alloc();
+  zeltoUnit* unit = made.release();
   m_initialMode = 0;
   m_terminalMode = 0;
   m_currentStatement = unit;
@@ -486,27 +488,37 @@ int zeltoModule::actionOperator() {
 }
 
 int zeltoModule::actionIf() {
-  zeltoGraphClassExpression* condition = compileCondition(lastToken());
+  std::unique_ptr<zeltoGraphClassExpression> condition(
+      compileCondition(lastToken()));
   if (!condition) return 0;
-  auto* statement = new zeltoIfStatement();
-  statement->setCondition(condition);
-  link(statement);
-  auto* head = new zeltoStatement(zeltoStatement::conditionalKind);
-  m_ifStack.push(zeltoOpenBranch{statement, head});
-  m_currentStatement = head;
-  record(statement, "IF", 4008, true);
+  auto statement = std::make_unique<zeltoIfStatement>();
+  auto head = std::make_unique<zeltoStatement>(zeltoStatement::conditionalKind);
+  // Everything is had before the statement joins the chain: a branch
+  // missing from the stack would fail the module at its "end" as if the
+  // text were wrong.
+  if (!m_ifStack.push(zeltoOpenBranch{statement.get(), head.get()}))
+    throw std::bad_alloc();
+  statement->setCondition(condition.release());
+  link(statement.get());
+  m_currentStatement = head.release();
+  record(statement.release(), "IF", 4008, true);
   return 1;
 }
 
 int zeltoModule::actionWhile() {
-  zeltoGraphClassExpression* condition = compileCondition(lastToken());
+  std::unique_ptr<zeltoGraphClassExpression> condition(
+      compileCondition(lastToken()));
   if (!condition) return 0;
-  auto* statement = new zeltoWhileStatement();
-  statement->setCondition(condition);
-  link(statement);
-  auto* head = new zeltoStatement(zeltoStatement::whileHeadKind);
-  m_whileStack.push(zeltoOpenBranch{statement, head});
-  m_currentStatement = head;
-  record(statement, "WHILE", 4009, true);
+  auto statement = std::make_unique<zeltoWhileStatement>();
+  auto head = std::make_unique<zeltoStatement>(zeltoStatement::whileHeadKind);
+  // Everything is had before the statement joins the chain: a branch
+  // missing from the stack would fail the module at its "end" as if the
+  // text were wrong.
+  if (!m_whileStack.push(zeltoOpenBranch{statement.get(), head.get()}))
+    throw std::bad_alloc();
+  statement->setCondition(condition.release());
+  link(statement.get());
+  m_currentStatement = head.release();
+  record(statement.release(), "WHILE", 4009, true);
   return 1;
 }
