@@ -4,6 +4,7 @@
 // std::bad_alloc and leaves no file open, and the same source opens the file
 // afterwards as if nothing had happened.
 
+#include "failingAllocator.h"
 #include "Cache.h"
 
 #include "temporaryFiles.h"
@@ -17,40 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-// The allocations still to be made before the one that fails; negative
-// when none fails.
-long toFail = -1;
-bool hasFailed = false;
-
-void* allocate(std::size_t size, bool nothrow) {
-  if (toFail >= 0 && toFail-- == 0) {
-    hasFailed = true;
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr && !nothrow) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using namespace failingAllocator;
 
 namespace {
 

@@ -11,6 +11,7 @@
 // left registered in part. Binding a graph-class handler is checked the
 // same way.
 
+#include "failingAllocator.h"
 #include "environmentTestSupport.h"
 
 #include "lxRule.h"
@@ -32,40 +33,7 @@
 #include <memory>
 #include <new>
 
-namespace {
-
-// The allocations still to be made before the one that fails; negative
-// when none fails. Set only around a lookup, in a child process.
-long toFail = -1;
-bool hasFailed = false;
-
-void* allocate(std::size_t size, bool nothrow) {
-  if (toFail >= 0 && toFail-- == 0) {
-    hasFailed = true;
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr && !nothrow) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using namespace failingAllocator;
 
 namespace {
 

@@ -10,6 +10,7 @@
 // failure, once the object is gone, every block the load allocated has been
 // freed.
 
+#include "failingAllocator.h"
 #include "VanonetMatchTestSupport.h"
 #include "VanonetRuleTestSupport.h"
 #include "zeltoVNGraphClassExpression.h"
@@ -24,48 +25,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// The allocations still to be made before the one that fails; negative
-// when none fails. Set only around a load, in a child process.
-long toFail = -1;
-bool hasFailed = false;
-// The blocks allocated and not yet freed.
-long live = 0;
-
-void* allocate(std::size_t size, bool nothrow) {
-  if (toFail >= 0 && toFail-- == 0) {
-    hasFailed = true;
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr && !nothrow) throw std::bad_alloc();
-  if (p != nullptr) ++live;
-  return p;
-}
-
-void release(void* p) {
-  if (p != nullptr) --live;
-  std::free(p);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void operator delete(void* p) noexcept { release(p); }
-void operator delete[](void* p) noexcept { release(p); }
-void operator delete(void* p, std::size_t) noexcept { release(p); }
-void operator delete[](void* p, std::size_t) noexcept { release(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { release(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { release(p); }
+using namespace failingAllocator;
 
 namespace {
 

@@ -8,6 +8,7 @@
 // same save made again afterwards writes the same text. A graph that
 // cannot be written gives 0 whichever allocation fails.
 
+#include "failingAllocator.h"
 #include "Vanonet.h"
 #include "VanonetRuleTestSupport.h"
 
@@ -21,40 +22,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace {
-
-// The allocations still to be made before the one that fails; negative
-// when none fails. Set only around a save, in a child process.
-long toFail = -1;
-bool hasFailed = false;
-
-void* allocate(std::size_t size, bool nothrow) {
-  if (toFail >= 0 && toFail-- == 0) {
-    hasFailed = true;
-    if (nothrow) return nullptr;
-    throw std::bad_alloc();
-  }
-  void* p = std::malloc(size == 0 ? 1 : size);
-  if (p == nullptr && !nothrow) throw std::bad_alloc();
-  return p;
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size, false); }
-void* operator new[](std::size_t size) { return allocate(size, false); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
-  return allocate(size, true);
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+using namespace failingAllocator;
 
 namespace {
 
