@@ -10,6 +10,7 @@
 // failure, once the object is gone, every block the load allocated has been
 // freed.
 
+#include "childProcess.h"
 #include "failingAllocator.h"
 #include "VanonetMatchTestSupport.h"
 #include "VanonetRuleTestSupport.h"
@@ -25,6 +26,7 @@
 #include <unistd.h>
 #include <vector>
 
+using namespace childProcess;
 using namespace failingAllocator;
 
 namespace {
@@ -180,70 +182,6 @@ outcome loadFailing(kind k, const std::string& fileName, long n) {
   std::vector<std::string>().swap(zeltoTestMessages.lines);
   if (out.contents.empty()) out.kept = live - before;
   return out;
-}
-
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t k = ::write(fd, text.data() + done, text.size() - done);
-    if (k <= 0) return;
-    done += static_cast<std::size_t>(k);
-  }
-}
-
-std::string readAll(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t k; (k = ::read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(k));
-  return text;
-}
-
-std::string field(const std::string& text) {
-  return std::to_string(text.size()) + ":" + text;
-}
-
-std::string takeField(const std::string& text, std::size_t& at) {
-  const std::size_t colon = text.find(':', at);
-  const std::size_t length = std::stoul(text.substr(at, colon - at));
-  std::string out = text.substr(colon + 1, length);
-  at = colon + 1 + length;
-  return out;
-}
-
-// A child process at work, and the pipe it writes its text to.
-struct child {
-  pid_t pid = -1;
-  int fd = -1;
-};
-
-child startChild(const std::function<std::string()>& work) {
-  int fds[2];
-  if (::pipe(fds) != 0) return child{};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    writeAll(fds[1], work());
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  if (pid < 0) {
-    ::close(fds[0]);
-    return child{};
-  }
-  return child{pid, fds[0]};
-}
-
-// The text the child wrote, or null when it did not end normally.
-std::unique_ptr<std::string> finishChild(child c) {
-  if (c.pid < 0) return nullptr;
-  auto text = std::make_unique<std::string>(readAll(c.fd));
-  ::close(c.fd);
-  int status = 0;
-  if (::waitpid(c.pid, &status, 0) != c.pid || !WIFEXITED(status) ||
-      WEXITSTATUS(status) != 0)
-    return nullptr;
-  return text;
 }
 
 // The load with the n-th allocation failing (none when n is negative), made

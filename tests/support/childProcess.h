@@ -1,0 +1,35 @@
+#ifndef CHILD_PROCESS_H
+#define CHILD_PROCESS_H
+
+// Work done in a child process of its own, which hands its result back as a
+// text through a pipe: for tests whose work may end the process, or must
+// start from the state the test process had before it.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+namespace childProcess {
+
+// A child process at work, and the pipe it writes its text to.
+struct child {
+  pid_t pid = -1;
+  int fd = -1;
+};
+
+// Forks a child that writes what work gives to the pipe and exits with 0;
+// a child with pid -1 when the pipe or the fork cannot be had.
+child startChild(const std::function<std::string()>& work);
+
+// The text the child wrote, or null when it did not end normally.
+std::unique_ptr<std::string> finishChild(child c);
+
+// A text as a field of a longer text (its length, ":", the text), and the
+// field that starts at at, after which at stands behind it.
+std::string field(const std::string& text);
+std::string takeField(const std::string& text, std::size_t& at);
+
+}  // namespace childProcess
+
+#endif
