@@ -10,6 +10,7 @@
 // occurrence is there, and the same application made again afterwards, with
 // memory enough, gives the whole result.
 
+#include "childProcess.h"
 #include "failingAllocator.h"
 #include "VanonetMatchTestSupport.h"
 #include "eventListener.h"
@@ -22,6 +23,9 @@
 #include <unistd.h>
 #include <vector>
 
+using childProcess::child;
+using childProcess::field;
+using childProcess::takeField;
 using namespace failingAllocator;
 
 namespace {
@@ -115,68 +119,25 @@ outcome applyFailing(Vanonet& g, VanonetRule& r, way w, bool listened, long n) {
   return out;
 }
 
-void writeAll(int fd, const std::string& text) {
-  std::size_t done = 0;
-  while (done < text.size()) {
-    ssize_t k = ::write(fd, text.data() + done, text.size() - done);
-    if (k <= 0) return;
-    done += static_cast<std::size_t>(k);
-  }
-}
-
-std::string field(const std::string& text) {
-  return std::to_string(text.size()) + ":" + text;
-}
-
-std::string takeField(const std::string& text, std::size_t& at) {
-  const std::size_t colon = text.find(':', at);
-  const std::size_t length = std::stoul(text.substr(at, colon - at));
-  std::string out = text.substr(colon + 1, length);
-  at = colon + 1 + length;
-  return out;
-}
-
 // The application made in a child process, so that this process applies
 // nothing and every child makes the first application of its process.
-struct child {
-  pid_t pid = -1;
-  int fd = -1;
-};
-
-child startChild(Vanonet& g, VanonetRule& r, way w, bool listened, long n) {
-  int fds[2];
-  if (::pipe(fds) != 0) return child{};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
+child startApplication(Vanonet& g, VanonetRule& r, way w, bool listened, long n) {
+  return childProcess::startChild([&] {
     outcome o = applyFailing(g, r, w, listened, n);
     std::string text = field(std::to_string(o.failed)) + field(std::to_string(o.threw)) +
                        field(std::to_string(o.status)) + field(std::to_string(o.executed)) +
                        field(o.graph) + field(std::to_string(o.again)) + field(o.graphAgain);
     for (const std::string& s : o.states) text += field(s);
-    writeAll(fds[1], text);
-    ::_exit(0);
-  }
-  ::close(fds[1]);
-  if (pid < 0) {
-    ::close(fds[0]);
-    return child{};
-  }
-  return child{pid, fds[0]};
+    return text;
+  });
 }
 
-outcome finishChild(child c) {
+outcome finishApplication(child c) {
   outcome o;
   o.status = -2;  // the child died
-  if (c.pid < 0) return o;
-  std::string text;
-  char buffer[4096];
-  for (ssize_t k; (k = ::read(c.fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(k));
-  ::close(c.fd);
-  int status = 0;
-  ::waitpid(c.pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.empty()) return o;
+  const std::unique_ptr<std::string> written = childProcess::finishChild(c);
+  if (!written || written->empty()) return o;
+  const std::string& text = *written;
   std::size_t at = 0;
   o.failed = takeField(text, at) == "1";
   o.threw = takeField(text, at) == "1";
@@ -195,9 +156,9 @@ std::vector<outcome> applyInChildren(Vanonet& g, VanonetRule& r, way w, bool lis
                                      long first, long count) {
   std::vector<child> children;
   for (long n = first; n < first + count; ++n)
-    children.push_back(startChild(g, r, w, listened, n));
+    children.push_back(startApplication(g, r, w, listened, n));
   std::vector<outcome> out;
-  for (const child& c : children) out.push_back(finishChild(c));
+  for (const child& c : children) out.push_back(finishApplication(c));
   return out;
 }
 
