@@ -487,38 +487,32 @@ int zeltoModule::actionOperator() {
   return 0;
 }
 
-int zeltoModule::actionIf() {
+template <class Statement>
+int zeltoModule::openBranch(lxList<zeltoOpenBranch>& stack, int headKind,
+                            const char* name, int code) {
   std::unique_ptr<zeltoGraphClassExpression> condition(
       compileCondition(lastToken()));
   if (!condition) return 0;
-  auto statement = std::make_unique<zeltoIfStatement>();
-  auto head = std::make_unique<zeltoStatement>(zeltoStatement::conditionalKind);
+  auto statement = std::make_unique<Statement>();
+  auto head = std::make_unique<zeltoStatement>(headKind);
   // Everything is had before the statement joins the chain: a branch
   // missing from the stack would fail the module at its "end" as if the
   // text were wrong.
-  if (!m_ifStack.push(zeltoOpenBranch{statement.get(), head.get()}))
+  if (!stack.push(zeltoOpenBranch{statement.get(), head.get()}))
     throw std::bad_alloc();
   statement->setCondition(condition.release());
   link(statement.get());
   m_currentStatement = head.release();
-  record(statement.release(), "IF", 4008, true);
+  record(statement.release(), name, code, true);
   return 1;
 }
 
+int zeltoModule::actionIf() {
+  return openBranch<zeltoIfStatement>(m_ifStack, zeltoStatement::conditionalKind,
+                                      "IF", 4008);
+}
+
 int zeltoModule::actionWhile() {
-  std::unique_ptr<zeltoGraphClassExpression> condition(
-      compileCondition(lastToken()));
-  if (!condition) return 0;
-  auto statement = std::make_unique<zeltoWhileStatement>();
-  auto head = std::make_unique<zeltoStatement>(zeltoStatement::whileHeadKind);
-  // Everything is had before the statement joins the chain: a branch
-  // missing from the stack would fail the module at its "end" as if the
-  // text were wrong.
-  if (!m_whileStack.push(zeltoOpenBranch{statement.get(), head.get()}))
-    throw std::bad_alloc();
-  statement->setCondition(condition.release());
-  link(statement.get());
-  m_currentStatement = head.release();
-  record(statement.release(), "WHILE", 4009, true);
-  return 1;
+  return openBranch<zeltoWhileStatement>(m_whileStack, zeltoStatement::whileHeadKind,
+                                         "WHILE", 4009);
 }

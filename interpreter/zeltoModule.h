@@ -122,6 +122,11 @@ private:
   int actionCall();
   int actionApply();
   int actionOperator();
+  // An if or while statement with the condition just read, linked as the
+  // current statement, its branch open on the stack and its head current.
+  template <class Statement>
+  int openBranch(lxList<zeltoOpenBranch>& stack, int headKind, const char* name,
+                 int code);
   int actionIf();
   int actionWhile();
 
