@@ -4,6 +4,7 @@
 // std::bad_alloc and leaves no file open, and the same source opens the file
 // afterwards as if nothing had happened.
 
+#include "childProcess.h"
 #include "failingAllocator.h"
 #include "Cache.h"
 
@@ -22,22 +23,12 @@ using namespace failingAllocator;
 
 namespace {
 
-// The descriptors open in this process.
-int openDescriptors() {
-  int count = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (readdir(d) != nullptr) ++count;
-    closedir(d);
-  }
-  return count;
-}
-
 // What a child found, as its exit status: 0 the open was whole, 1 the
 // allocation failed and the open threw with nothing left open, 2 and more
 // a fault.
 int openFailing(const std::string& file, char first, long n) {
   Cache source(1024);
-  const int before = openDescriptors();
+  const int before = childProcess::openDescriptors();
   int opened = -1;
   toFail = n;
   hasFailed = false;
@@ -48,7 +39,7 @@ int openFailing(const std::string& file, char first, long n) {
   toFail = -1;
   if (!hasFailed) return opened == 1 && source.nextChar() == first ? 0 : 2;
   if (opened != -1) return 3;
-  if (openDescriptors() != before) return 4;
+  if (childProcess::openDescriptors() != before) return 4;
   if (source.open(file.c_str()) != 1 || source.nextChar() != first) return 5;
   return 1;
 }

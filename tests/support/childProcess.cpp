@@ -1,5 +1,6 @@
 #include "childProcess.h"
 
+#include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@ void writeAll(int fd, const std::string& text) {
   }
 }
 
+}  // namespace
+
 std::string readAll(int fd) {
   std::string text;
   char buffer[4096];
@@ -24,7 +27,15 @@ std::string readAll(int fd) {
   return text;
 }
 
-}  // namespace
+int openDescriptors() {
+  int count = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (dirent* e = readdir(d))
+      if (e->d_name[0] != '.') ++count;
+    closedir(d);
+  }
+  return count - 1;
+}
 
 child startChild(const std::function<std::string()>& work) {
   int fds[2];

@@ -3,7 +3,8 @@
 
 // Work done in a child process of its own, which hands its result back as a
 // text through a pipe: for tests whose work may end the process, or must
-// start from the state the test process had before it.
+// start from the state the test process had before it. Also the count of
+// this process's open descriptors, for tests that nothing stays open.
 
 #include <functional>
 #include <memory>
@@ -24,6 +25,13 @@ child startChild(const std::function<std::string()>& work);
 
 // The text the child wrote, or null when it did not end normally.
 std::unique_ptr<std::string> finishChild(child c);
+
+// Everything that can still be read from fd, up to its end.
+std::string readAll(int fd);
+
+// The descriptors open in this process, not counting the one that reads
+// them (opendir takes its memory from malloc, which no test makes fail).
+int openDescriptors();
 
 // A text as a field of a longer text (its length, ":", the text), and the
 // field that starts at at, after which at stands behind it.

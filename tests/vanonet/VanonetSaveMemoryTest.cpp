@@ -8,6 +8,7 @@
 // same save made again afterwards writes the same text. A graph that
 // cannot be written gives 0 whichever allocation fails.
 
+#include "childProcess.h"
 #include "failingAllocator.h"
 #include "Vanonet.h"
 #include "VanonetRuleTestSupport.h"
@@ -27,27 +28,6 @@ using namespace failingAllocator;
 namespace {
 
 using namespace ruleTest;
-
-// The descriptors open in this process (opendir takes its memory from
-// malloc, which never fails here).
-int openDescriptors() {
-  int count = 0;
-  if (DIR* d = opendir("/proc/self/fd")) {
-    while (dirent* e = readdir(d))
-      if (e->d_name[0] != '.') ++count;
-    closedir(d);
-  }
-  // The directory's own descriptor was open while it was read.
-  return count - 1;
-}
-
-std::string drain(int fd) {
-  std::string text;
-  char buffer[4096];
-  for (ssize_t k; (k = ::read(fd, buffer, sizeof buffer)) > 0;)
-    text.append(buffer, static_cast<std::size_t>(k));
-  return text;
-}
 
 // Where a save goes.
 enum class target { newFile, oldFile, fifo, descriptor };
@@ -136,7 +116,7 @@ class VanonetSaveMemory : public RuleFiles {
       name = "/dev/fd/" + std::to_string(writer);
     }
     const textString fileName(name.c_str());
-    const int before = openDescriptors();
+    const int before = childProcess::openDescriptors();
     int status = -1;
     bool thrown = false;
     toFail = n;
@@ -147,14 +127,14 @@ class VanonetSaveMemory : public RuleFiles {
       thrown = true;
     }
     toFail = -1;
-    const int after = openDescriptors();
+    const int after = childProcess::openDescriptors();
     if (thrown) return threw;
     if (after != before) return descriptorLeak;
 
     std::string written;
     if (reader >= 0) {
       if (writer >= 0) ::close(writer);
-      written = drain(reader);
+      written = childProcess::readAll(reader);
     } else {
       written = read(name);
     }
