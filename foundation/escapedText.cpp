@@ -109,17 +109,14 @@ private:
 
 }  // namespace
 
-std::string escapedText(std::string_view bytes) {
+namespace {
+
+// Hands on the shown text of the bytes from i on, where a byte to escape
+// stands (c1 tells whether it begins a C1 control), piece by piece to
+// emit(piece, length).
+template <class Emit>
+void emitFrom(std::string_view bytes, std::size_t i, bool c1, Emit&& emit) {
   const std::size_t size = bytes.size();
-  bool c1 = false;
-  std::size_t i = keptUpTo(bytes, 0, c1);
-  // Most texts need no escape.
-  if (i == size) return std::string(bytes);
-  // The buffer gathers the pieces, so a short text is appended to out
-  // once, which then takes no more room than it needs.
-  std::string out;
-  shownText shown(out);
-  shown.append(bytes.data(), i);
   do {
     // The byte at i is escaped (both bytes of a C1 control), then the bytes
     // that stay after it are taken together.
@@ -135,13 +132,41 @@ std::string escapedText(std::string_view bytes) {
         if (c1) end = hexEscape(end, static_cast<unsigned char>(bytes[++i]));
         break;
     }
-    shown.append(escape, static_cast<std::size_t>(end - escape));
+    emit(escape, static_cast<std::size_t>(end - escape));
     const std::size_t start = ++i;
     i = keptUpTo(bytes, start, c1);
-    shown.append(bytes.data() + start, i - start);
+    if (i > start) emit(bytes.data() + start, i - start);
   } while (i < size);
+}
+
+}  // namespace
+
+std::string escapedText(std::string_view bytes) {
+  bool c1 = false;
+  const std::size_t i = keptUpTo(bytes, 0, c1);
+  // Most texts need no escape.
+  if (i == bytes.size()) return std::string(bytes);
+  // The buffer gathers the pieces, so a short text is appended to out
+  // once, which then takes no more room than it needs.
+  std::string out;
+  shownText shown(out);
+  shown.append(bytes.data(), i);
+  emitFrom(bytes, i, c1,
+           [&shown](const char* piece, std::size_t length) { shown.append(piece, length); });
   shown.flush();
   return out;
+}
+
+void writeEscapedText(std::string_view bytes,
+                      void (*write)(void* context, const char* piece, std::size_t length),
+                      void* context) {
+  bool c1 = false;
+  const std::size_t i = keptUpTo(bytes, 0, c1);
+  if (i > 0) write(context, bytes.data(), i);
+  if (i == bytes.size()) return;
+  emitFrom(bytes, i, c1, [write, context](const char* piece, std::size_t length) {
+    write(context, piece, length);
+  });
 }
 
 textString escapedText(const textString& text) {

@@ -35,4 +35,11 @@ std::string escapedText(std::string_view bytes);
 // The same for the string class, which never holds a zero byte.
 textString escapedText(const textString& text);
 
+// The same shown text, handed piece by piece, in order, to
+// write(context, piece, length) and kept nowhere: it needs no memory, for a
+// line that must be shown when none is left.
+void writeEscapedText(std::string_view bytes,
+                      void (*write)(void* context, const char* piece, std::size_t length),
+                      void* context);
+
 #endif

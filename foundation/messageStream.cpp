@@ -48,6 +48,11 @@ messageStream& messageStream::operator<<(const textString& text) {
 
 void messageStream::flushLine() { clearLine(); }
 
+void messageStream::lineWithoutMemory(std::string_view text) noexcept {
+  (void)text;
+  clearLine();
+}
+
 const textString& messageStream::line() const {
   if (!m_lineCurrent) {
     m_line = textString(m_buffer.c_str());
@@ -56,7 +61,7 @@ const textString& messageStream::line() const {
   return m_line;
 }
 
-void messageStream::clearLine() {
+void messageStream::clearLine() noexcept {
   m_buffer.clear();
   m_line = textString();
   m_lineCurrent = true;

@@ -4,6 +4,7 @@
 #include "textString.h"
 
 #include <string>
+#include <string_view>
 
 // The line-buffered sink for the library's messages. Text and numbers are
 // appended piece by piece; writing the newline character hands the line to
@@ -38,12 +39,18 @@ public:
   // line; this base only empties the buffer, so the line is lost.
   virtual void flushLine();
 
+  // The last way out of a report that cannot be made for want of memory:
+  // drops the line written so far, which could not be ended, and shows text
+  // as a whole line of its own at once, needing no memory for it. This base
+  // shows nothing.
+  virtual void lineWithoutMemory(std::string_view text) noexcept;
+
   // The text of the line written so far, without a newline.
   const textString& line() const;
 
 protected:
-  // Empties the buffer.
-  void clearLine();
+  // Empties the buffer; needs no memory.
+  void clearLine() noexcept;
 
 private:
   // Appends the characters in place: a line written piece by piece costs

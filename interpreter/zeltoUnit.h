@@ -22,7 +22,8 @@ public:
   // unit.
   ~zeltoUnit() override;
 
-  textString name() const { return m_name; }
+  // The name as the unit holds it: reading it needs no memory.
+  const textString& name() const { return m_name; }
 
   // Store the condition (the unit takes it over) and return 1; a null
   // condition is refused with 0.

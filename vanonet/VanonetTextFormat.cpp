@@ -228,6 +228,22 @@ int descriptorNumber(const std::string& base) {
   return n <= INT_MAX ? static_cast<int>(n) : -1;
 }
 
+// The path of a file without links, as realpath makes it; freed with the
+// object on every way out, also when what is made of it cannot have its
+// memory.
+class realPath {
+public:
+  explicit realPath(const char* name) : m_path(::realpath(name, nullptr)) {}
+  ~realPath() { std::free(m_path); }
+  realPath(const realPath&) = delete;
+  realPath& operator=(const realPath&) = delete;
+  explicit operator bool() const { return m_path != nullptr; }
+  const char* get() const { return m_path; }
+
+private:
+  char* m_path;
+};
+
 // Whether directory (a path without links) is this process's descriptor
 // directory: /proc/<pid>/fd, or /proc/<pid>/task/<thread>/fd, which
 // /proc/self, /proc/thread-self and /dev/fd lead to.
@@ -256,10 +272,9 @@ int ownDescriptorNamed(const char* name) {
     const std::string directory = slash == std::string::npos ? std::string(".")
                                   : slash == 0               ? std::string("/")
                                                              : path.substr(0, slash);
-    char* real = ::realpath(directory.c_str(), nullptr);
-    if (real == nullptr) return -1;
-    std::string entry = real;  // the directory, without links
-    std::free(real);
+    const realPath real(directory.c_str());
+    if (!real) return -1;
+    std::string entry = real.get();  // the directory, without links
     if (isOwnDescriptorDirectory(entry)) return descriptorNumber(base);
     if (entry != "/") entry += '/';
     path = entry + base;
@@ -532,12 +547,11 @@ bool writeTextFile(const textString& fileName, const textSource& source) {
   if (::faccessat(AT_FDCWD, name, W_OK, AT_EACCESS) != 0) return false;
   // The file that the name reaches through its links is replaced, so a
   // link stays.
-  char* real = ::realpath(name, nullptr);
+  const realPath real(name);
   struct stat reached;
-  const bool same = real != nullptr && ::stat(real, &reached) == 0 &&
+  const bool same = real && ::stat(real.get(), &reached) == 0 &&
                     reached.st_dev == info.st_dev && reached.st_ino == info.st_ino;
-  const std::string path = same ? std::string(real) : std::string();
-  std::free(real);
+  const std::string path = same ? std::string(real.get()) : std::string();
   // A regular file that no path of its own names (such as a link in /proc
   // to a deleted file) can only be written in place.
   return same ? replaceFile(path, source, &info) : writeInPlace(name, source);

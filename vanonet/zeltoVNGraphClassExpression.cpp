@@ -299,7 +299,7 @@ int zeltoVNGraphClassExpression::evaluate(lxGraph* graph, int* abortFlag) {
 }
 
 int zeltoVNGraphClassExpression::evaluateUnit(Vanonet* graph, int* abortFlag) {
-  // No unit, or no copy to run it on: the unit cannot run to its end.
+  // No unit: it cannot run to its end.
   if (!m_unit) return 0;
   const long elements =
       static_cast<long>(graph->vertexCount()) + graph->edgeCount();
@@ -319,8 +319,10 @@ int zeltoVNGraphClassExpression::evaluateUnit(Vanonet* graph, int* abortFlag) {
             textString(maxNestedCopyElements) + " vertices and edges",
         m_unit);
   }
+  // A copy that cannot be had for want of memory leaves the condition
+  // without an answer: the run ends as for any memory that runs out.
   graphGuard copy{graph->clone()};
-  if (!copy.graph) return 0;
+  if (!copy.graph) throw std::bad_alloc();
   const zeltoNestingLevel level(unitConditionNesting);
   const copiedElements held(elements);
   try {

@@ -110,7 +110,9 @@ public:
   // Other exceptions of the run pass on, and so does a
   // zeltoNestingLimitReached: the limit, met anywhere in the run, is no
   // failure of the unit. A unit condition nested beyond the limits above
-  // throws one itself, carrying its unit.
+  // throws one itself, carrying its unit. Memory that the condition cannot
+  // have, the copy of the graph included, throws std::bad_alloc: the
+  // condition has no answer then, it is not false.
   int evaluate(lxGraph* graph, int* abortFlag) override;
 
   // What was compiled.

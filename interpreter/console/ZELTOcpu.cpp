@@ -42,6 +42,18 @@ void line(const char* text) {
   funlockfile(out);
 }
 
+// Writes a name from the command line as a message shows it, without an
+// end of line: piece by piece, with no memory of its own, so that it is
+// written whatever memory is left.
+void shownName(const char* name) {
+  writeEscapedText(
+      std::string_view(name),
+      [](void*, const char* piece, std::size_t length) {
+        std::fwrite(piece, 1, length, stdout);
+      },
+      nullptr);
+}
+
 const char spinner[4] = {'|', '/', '-', '\\'};
 
 // The environment reports the failures it knows of and answers null or 0;
@@ -106,7 +118,7 @@ int main(int argc, char** argv) {
   line("");
 
   progress("Loading initial graph '");
-  progress(escapedText(std::string_view(argv[1])).c_str());
+  shownName(argv[1]);
   progress("'...");
   lxGraph* graph = loadGraph(argv[1]);
   if (!graph) {
@@ -118,8 +130,9 @@ int main(int argc, char** argv) {
   if (startProgram(cpu, argv[2], graph) == 0) {
     std::FILE* out = stdout;
     flockfile(out);
-    std::fprintf(out, "Could not load program '%s' failed!!!\n",
-                 escapedText(std::string_view(argv[2])).c_str());
+    std::fputs("Could not load program '", out);
+    shownName(argv[2]);
+    std::fputs("' failed!!!\n", out);
     std::fflush(out);
     funlockfile(out);
     // The graph was made by a handler library that is still loaded.
@@ -160,7 +173,7 @@ int main(int argc, char** argv) {
   saveReserve = nullptr;
 
   progress("Saving terminal graph '");
-  progress(escapedText(std::string_view(argv[3])).c_str());
+  shownName(argv[3]);
   progress("'...");
   if (saveGraph(graph, argv[3]) == 0) {
     line("failed!!!");

@@ -17,6 +17,16 @@ void consoleMessageStream::flushLine() {
   clearLine();
 }
 
+void consoleMessageStream::lineWithoutMemory(std::string_view text) noexcept {
+  clearLine();
+  std::FILE* out = stdout;
+  flockfile(out);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fputc('\n', out);
+  std::fflush(out);
+  funlockfile(out);
+}
+
 // Constructed at compile time, and its destruction is registered before
 // that of any object with ordinary dynamic initialisation, so it is
 // destroyed last.

@@ -14,6 +14,10 @@ public:
   // with its end of line to standard output, flushes it and empties the
   // buffer.
   void flushLine() override;
+  // Drops the line collected so far and writes text with its end of line
+  // to standard output, through the stream's own buffer, which is there
+  // since the program's first line.
+  void lineWithoutMemory(std::string_view text) noexcept override;
 };
 
 // The one console stream of the program. It is constant-initialised and

@@ -9,8 +9,11 @@
 #include "zeltoFiles.h"
 #include "zeltoUnit.h"
 
+#include <cstddef>
 #include <exception>
+#include <memory>
 #include <new>
+#include <string_view>
 
 namespace {
 
@@ -30,6 +33,31 @@ textString shownMessage(const textString& message) {
     start = feed + 1;
   }
 }
+
+// What the report of a run's end may need at most, kept from the start of
+// the run.
+constexpr std::size_t reportReserveBytes = std::size_t{256} << 10;
+
+// A line made in place, with no memory of its own; what does not fit is
+// cut off (a unit's name, one token of at most 127 characters, fits many
+// times over even with every character escaped).
+class fixedLine {
+public:
+  void append(std::string_view text) noexcept {
+    const std::size_t room = sizeof m_text - m_length;
+    const std::size_t taken = text.size() < room ? text.size() : room;
+    for (std::size_t k = 0; k < taken; ++k) m_text[m_length + k] = text[k];
+    m_length += taken;
+  }
+  static void appendPiece(void* line, const char* piece, std::size_t length) {
+    static_cast<fixedLine*>(line)->append(std::string_view(piece, length));
+  }
+  std::string_view text() const noexcept { return std::string_view(m_text, m_length); }
+
+private:
+  char m_text[1024];
+  std::size_t m_length = 0;
+};
 
 }  // namespace
 
@@ -91,16 +119,32 @@ int zeltoCPU::launch(zeltoUnit* unit, lxGraph* graph,
 }
 
 void zeltoCPU::runUnit() {
+  // Room for the report, given back as soon as the run is over, before any
+  // line of its end is made: when memory ran out during the run, the report
+  // can still have what it needs.
+  std::unique_ptr<char[]> reserve(new (std::nothrow) char[reportReserveBytes]);
+  std::exception_ptr failure;
+  double t0 = 0;
+  double t1 = 0;
   try {
     *zeltoMessages << "RUNNING '" << escapedText(m_unit->name()) << "'..." << '\n';
-    const double t0 = zeltoCurrentSeconds();
+    t0 = zeltoCurrentSeconds();
     m_unit->evaluate(m_graph, m_unit, m_listener, &m_abortRequested);
-    const double t1 = zeltoCurrentSeconds();
+    t1 = zeltoCurrentSeconds();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  reserve.reset();
+  if (!failure) {
     if (zeltoAbortRequested(&m_abortRequested)) {
       *zeltoMessages << "Program aborted by user" << '\n';
     }
     *zeltoMessages << "READY '" << escapedText(m_unit->name()) << "'..."
                    << (t1 - t0) << " seconds." << '\n';
+    return;
+  }
+  try {
+    std::rethrow_exception(failure);
   } catch (const zeltoRuntimeException& e) {
     // A runtime error of a condition may carry no unit; the unit that was
     // started is the one whose run it ended.
@@ -140,11 +184,27 @@ void zeltoCPU::runUnit() {
   }
 }
 
+void zeltoCPU::reportWithoutMemory(std::string_view caught) noexcept {
+  zeltoMessages->lineWithoutMemory(caught);
+  fixedLine unitLine;
+  unitLine.append("of transformation unit: ");
+  const textString& name = m_unit->name();
+  if (name.length() > 0) {
+    writeEscapedText(std::string_view(name.text(), static_cast<std::size_t>(name.length())),
+                     fixedLine::appendPiece, &unitLine);
+  }
+  zeltoMessages->lineWithoutMemory(unitLine.text());
+}
+
 void zeltoCPU::run() {
   try {
     runUnit();
+  } catch (const std::bad_alloc&) {
+    // Not even the report could have its memory; it still says that memory
+    // ran out, in lines that need none.
+    reportWithoutMemory("caugh't: std::bad_alloc");
   } catch (...) {
-    // Even the report failed (no memory left); the run is over all the same.
+    reportWithoutMemory("caugh't: Unknown exception");
   }
   // The thread leaves its loop after this call; clearing running is the
   // last thing the worker does with the runner's state.

@@ -5,6 +5,7 @@
 #include "zeltoThread.h"
 
 #include <atomic>
+#include <string_view>
 
 class eventListener;
 class lxGraph;
@@ -57,8 +58,14 @@ private:
   int mayStart(int quiet);
   // Stores the run's objects, clears the abort flag and starts the worker.
   int launch(zeltoUnit* unit, lxGraph* graph, eventListener* listener);
-  // Runs the unit and writes the lines of its end or its failure.
+  // Runs the unit and writes the lines of its end or its failure. Memory
+  // kept from the start of the run is given back before those lines are
+  // made.
   void runUnit();
+  // The last way out when the lines of the run's end could not be made for
+  // want of memory: the line caught and the line of the started unit,
+  // written with no memory at all.
+  void reportWithoutMemory(std::string_view caught) noexcept;
 
   // A plain int, as the statements receive it by address; every access goes
   // through std::atomic_ref.

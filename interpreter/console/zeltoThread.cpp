@@ -1,5 +1,8 @@
 #include "zeltoThread.h"
 
+#include <sys/resource.h>
+
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -15,6 +18,17 @@ thread_local zeltoThread* currentThread = nullptr;
 void* startRoutine(void* object) {
   zeltoThreadStartRoutine(static_cast<zeltoThread*>(object));
   return nullptr;
+}
+
+// The size of stack asked for first: the full size, or under a limit of
+// the process's address space the largest of its halvings that takes no
+// more than a quarter of the limit, so that the graph keeps the rest.
+std::size_t firstStackSize() {
+  std::size_t size = zeltoThreadStackSize;
+  rlimit limit;
+  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return size;
+  while (size > zeltoThreadSmallestStackSize && size > limit.rlim_cur / 4) size /= 2;
+  return size;
 }
 
 }  // namespace
@@ -43,10 +57,16 @@ std::int64_t zeltoThread::start() {
   const std::int64_t newHandle = ++lastHandle;
   // Recorded before the thread exists, so its first test sees it.
   m_handle.store(newHandle, std::memory_order_release);
-  pthread_attr_t attributes;
-  int failed = pthread_attr_init(&attributes);
-  if (failed == 0) {
-    failed = pthread_attr_setstacksize(&attributes, zeltoThreadStackSize);
+  // A stack the system cannot give (under a limit of the address space)
+  // is asked for again at half the size, down to the smallest one.
+  int failed = EAGAIN;
+  for (std::size_t size = firstStackSize();
+       (failed == EAGAIN || failed == ENOMEM) && size >= zeltoThreadSmallestStackSize;
+       size /= 2) {
+    pthread_attr_t attributes;
+    failed = pthread_attr_init(&attributes);
+    if (failed != 0) break;
+    failed = pthread_attr_setstacksize(&attributes, size);
     if (failed == 0) {
       failed = pthread_create(&m_thread, &attributes, startRoutine, this);
     }

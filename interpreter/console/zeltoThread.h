@@ -22,7 +22,11 @@
 // kilobyte of stack in an optimised build and one and a half under the
 // sanitizers, so both counts together fit many times over; deeper nesting
 // of other statements within a level is caught by the unit's check of the
-// stack that is left.
+// stack that is left. Under a limit of the process's address space the
+// stack takes at most a quarter of it, and when the system cannot give the
+// size asked for, the thread gets the largest of its halvings, down to
+// zeltoThreadSmallestStackSize, that the system gives: the run is then the
+// same but for how deep units may nest before that check ends it.
 class zeltoThread {
 public:
   // Handle 0, sleep interval 0.
@@ -73,6 +77,7 @@ private:
 };
 
 inline constexpr std::size_t zeltoThreadStackSize = std::size_t{256} << 20;
+inline constexpr std::size_t zeltoThreadSmallestStackSize = std::size_t{4} << 20;
 
 int zeltoThreadStartRoutine(zeltoThread* object);
 

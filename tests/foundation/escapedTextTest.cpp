@@ -7,6 +7,19 @@
 
 namespace {
 
+// The pieces that writeEscapedText hands out, put together; none is empty.
+std::string piecesOf(const std::string& bytes) {
+  std::string joined;
+  writeEscapedText(
+      bytes,
+      [](void* context, const char* piece, std::size_t length) {
+        EXPECT_GT(length, 0u);
+        static_cast<std::string*>(context)->append(piece, length);
+      },
+      &joined);
+  return joined;
+}
+
 // What a text from outside becomes in a message line: no byte of it can act
 // on the terminal that shows the line, and whatever else it holds stays.
 TEST(escapedText, ControlsAndBytesThatAreNoUtf8AreWrittenAsEscapes) {
@@ -88,6 +101,8 @@ TEST(escapedText, ControlsAndBytesThatAreNoUtf8AreWrittenAsEscapes) {
       const textString shown = escapedText(textString(c.bytes.c_str()));
       EXPECT_EQ(shown.length() ? std::string(shown.text()) : std::string(), c.shown);
     }
+    // So do the pieces handed out without memory, put together.
+    EXPECT_EQ(piecesOf(c.bytes), c.shown);
   }
 }
 
@@ -114,6 +129,7 @@ TEST(escapedText, ALongTextIsShownPieceByPiece) {
   EXPECT_TRUE(escapedText(bytes) == shown);
   EXPECT_TRUE(escapedText(shown) == shown);
   EXPECT_TRUE(std::string(escapedText(textString(bytes.c_str())).text()) == shown);
+  EXPECT_TRUE(piecesOf(bytes) == shown);
 }
 
 // Every code point that is no control (C0, DEL or C1), written in UTF-8,

@@ -6,6 +6,14 @@ void recordingMessageStream::flushLine() {
   clearLine();
 }
 
+void recordingMessageStream::lineWithoutMemory(std::string_view text) noexcept {
+  clearLine();
+  try {
+    lines.emplace_back(text);
+  } catch (...) {
+  }
+}
+
 void recordingMessageStream::clear() {
   lines.clear();
   clearLine();

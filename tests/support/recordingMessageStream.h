@@ -13,6 +13,9 @@ public:
   std::vector<std::string> lines;
 
   void flushLine() override;
+  // Keeps text as a line of its own after dropping the line begun; a line
+  // that cannot be kept for want of memory is lost.
+  void lineWithoutMemory(std::string_view text) noexcept override;
   // Forgets the recorded lines and any unfinished one.
   void clear();
 };

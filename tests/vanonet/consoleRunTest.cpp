@@ -823,4 +823,177 @@ TEST_F(consoleRun, ARunsPeakMemoryIsAboutThatOfLoadingItsTerminalGraph) {
 }
 #endif
 
+#ifdef ZELTO_ADDRESS_LIMIT_DIR
+// Adds a loop to its vertex at each application, as long as memory lasts.
+const char* const growRule =
+    "directed graphrule grow {\n"
+    "  left-hand side { vertex 1 { label a } edge 1 : 1 -> 1 { label e } }\n"
+    "  interface { vertex 1 <-> 1 edge 1 <-> 1 }\n"
+    "  right-hand side { vertex 1 { label a } edge 1 : 1 -> 1 { label e }"
+    " edge 2 : 1 -> 1 }\n}\n";
+
+// A module grow whose unit Main applies grow three times, calls the
+// function of the library addresslimit and applies grow as long as possible.
+std::string growModule(const std::string& function) {
+  return "module grow\ngraph class : Vanonet\n"
+         "exports transformation unit Main\nrealized by\n"
+         "transformation unit Main\n  initial :\n"
+         "  body : apply 3 times grow; call addresslimit." + function +
+         ";\n    apply as long as possible grow\n  terminal :\nend\nend.\n";
+}
+
+// Memory that runs out for the plain program: the library addresslimit on
+// its search path, and preloaded, so that its operator new fails the
+// allocations the test asks for.
+class consoleMemoryRun : public consoleRun {
+protected:
+  void SetUp() override {
+    consoleRun::SetUp();
+    program = ZELTO_PLAIN_CPU_FILE;
+    classes = ZELTO_PLAIN_VANONET_DIR;
+    write("grow.vrule", growRule);
+    write("one.vn", "directed graph one { vertex 1 { label a } edge 1 -> 1 { label e } }");
+  }
+
+  // Runs the unit with allocation n after the library's call failing, and
+  // with every one after it too when every is set; the allocations made
+  // after the call are counted into allocations.
+  int runFailing(const std::string& unit, const std::string& terminal, long n,
+                 long& allocations) {
+    const std::string counted = path("allocations.txt");
+    std::filesystem::remove(counted);
+    std::filesystem::remove(path(terminal));
+    const std::string directory = ZELTO_ADDRESS_LIMIT_DIR;
+    const int status =
+        run(unit, terminal, "one", ">output.txt 2>&1",
+            "LD_LIBRARY_PATH='" + directory + "' LD_PRELOAD='" + directory +
+                "/libaddresslimit.so' ZELTO_FAIL_AT=" + std::to_string(n) +
+                " ZELTO_ALLOCATIONS_FILE='" + counted + "' ");
+    allocations = std::strtol(read(counted).c_str(), nullptr, 10);
+    return status;
+  }
+
+  // The saved graph is whole: its one vertex a with loops only, at least
+  // those of the applications before memory ran out.
+  void expectLoops(const std::string& terminal, int atLeast) {
+    Vanonet end;
+    ASSERT_EQ(end.load(textString(path(terminal).c_str())), 1) << output;
+    ASSERT_EQ(end.vertexCount(), 1);
+    VanonetVertex* a = *end.vertices().first();
+    EXPECT_EQ(str(a->label()), "a");
+    EXPECT_GE(end.edgeCount(), atLeast);
+    EXPECT_EQ(a->outDegree(), end.edgeCount());
+    EXPECT_EQ(a->inDegree(), end.edgeCount());
+  }
+};
+
+const char* const outOfMemory = "caugh't: std::bad_alloc\nof transformation unit: Main\n";
+
+// A run that grows its graph until the address space it may have is used
+// up says that memory ran out, however little was left when it did (the
+// heap of one allocator arena grows by what it needs, up to the limit that
+// the call sets); the graph is saved whole.
+TEST_F(consoleMemoryRun, MemoryRunningOutUnderAnAddressLimitIsReported) {
+  write("grow.mod", growModule("limit"));
+  for (const long room : {1L << 20, 4L << 20, 16L << 20}) {
+    SCOPED_TRACE("room " + std::to_string(room));
+    std::filesystem::remove(path("end.vn"));
+    const std::string directory = ZELTO_ADDRESS_LIMIT_DIR;
+    EXPECT_EQ(run("grow.Main", "end.vn", "one", ">output.txt 2>&1",
+                  "LD_LIBRARY_PATH='" + directory + "' MALLOC_ARENA_MAX=1 ZELTO_ADDRESS_ROOM=" +
+                      std::to_string(room) + " "),
+              1)
+        << output;
+    EXPECT_TRUE(said(outOfMemory)) << output;
+    EXPECT_FALSE(said("READY 'Main'")) << output;
+    EXPECT_TRUE(said("Saving terminal graph 'end.vn'...ok.\n\nREADY.\n:-)\n")) << output;
+    expectLoops("end.vn", 4);
+  }
+}
+
+// With every allocation failing from the n-th after the call on, for each n
+// up to past the next applications of the rule: the run says that memory ran
+// out (its report has no memory at all), and the program ends in order, the
+// save failing or the graph saved whole. The terminal graph's name is too
+// long to be kept without the heap.
+TEST_F(consoleMemoryRun, EveryAllocationFailingFromTheNthOnIsReported) {
+  write("grow.mod", growModule("failFrom"));
+  const std::string terminal = "the-terminal-graph-of-loops.vn";
+  for (long n = 0; n < 60; n += n < 30 ? 1 : 10) {
+    SCOPED_TRACE("failing from allocation " + std::to_string(n));
+    long allocations = 0;
+    const int status = runFailing("grow.Main", terminal, n, allocations);
+    EXPECT_GT(allocations, n) << output;
+    EXPECT_TRUE(said(outOfMemory)) << output;
+    EXPECT_FALSE(said("READY 'Main'")) << output;
+    if (status == 1) {
+      EXPECT_TRUE(said("Saving terminal graph '" + terminal + "'...ok.\n\nREADY.\n:-)\n"))
+          << output;
+      expectLoops(terminal, 4);
+    } else {
+      EXPECT_EQ(status, 0) << output;
+      EXPECT_TRUE(said("Saving terminal graph '" + terminal + "'...failed!!!\n")) << output;
+    }
+  }
+}
+
+// A unit condition whose copy of the graph cannot be made for want of
+// memory has no answer: with one allocation failing at a time, the run ends
+// on std::bad_alloc, or it goes on as without the failure (Probe holds, so
+// the vertex a is relabelled); it never takes the condition for false.
+TEST_F(consoleMemoryRun, AConditionWithoutItsCopyIsNoFalseCondition) {
+  write("relabel.vrule", relabelRule);
+  write("probe.mod",
+        "module probe\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Probe\n  initial :\n  body : apply once relabel\n"
+        "  terminal :\nend;\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : call addresslimit.failOne; if (Probe) then apply once relabel end\n"
+        "  terminal :\nend\nend.\n");
+  int reported = 0;
+  long allocations = 1;
+  for (long n = 0; n < allocations; ++n) {
+    SCOPED_TRACE("failing allocation " + std::to_string(n));
+    const int status = runFailing("probe.Main", "end.vn", n, allocations);
+    const bool saved = said("Saving terminal graph 'end.vn'...ok.\n");
+    EXPECT_EQ(status, saved ? 1 : 0) << output;
+    if (said(outOfMemory)) {
+      ++reported;
+      EXPECT_FALSE(said("READY 'Main'")) << output;
+    } else if (saved) {
+      EXPECT_TRUE(said("READY 'Main'")) << output;
+      Vanonet end;
+      ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1) << output;
+      ASSERT_EQ(end.vertexCount(), 1);
+      EXPECT_EQ(str((*end.vertices().first())->label()), "b") << output;
+    }
+  }
+  EXPECT_GT(reported, 0);
+}
+
+// Under a limit of the address space that leaves no room for the worker's
+// full stack, the worker runs on a smaller one: the program runs, and a
+// recursion through a unit condition without end stops at the interpreter's
+// limit on nesting (whichever of its limits comes first), the graph saved.
+TEST_F(consoleMemoryRun, UnderATightAddressLimitTheWorkerRunsOnASmallerStack) {
+  write("deep.mod",
+        "module deep\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : if (Main) then apply once relabel end\n  terminal :\nend\nend.\n");
+  const std::string limit = "ulimit -v 196608; ";
+  ASSERT_EQ(run("flip.Main", "end.vn", "start", ">output.txt 2>&1", limit), 1) << output;
+  EXPECT_TRUE(said("READY 'Main'...")) << output;
+  EXPECT_TRUE(said("Saving terminal graph 'end.vn'...ok.\n\nREADY.\n:-)\n")) << output;
+
+  write("a.vn", "directed graph\n{\n\n\tvertex 1 {\n\t\tlabel a\n\t}\n\n}\n");
+  ASSERT_EQ(run("deep.Main", "deep.vn", "a", ">output.txt 2>&1", limit), 1) << output;
+  EXPECT_TRUE(said("RUNNING 'Main'...")) << output;
+  EXPECT_TRUE(said("caugh't: Transformation units nested too deeply (")) << output;
+  EXPECT_TRUE(said("Saving terminal graph 'deep.vn'...ok.\n\nREADY.\n:-)\n")) << output;
+  EXPECT_EQ(read(path("deep.vn")), read(path("a.vn")));
+}
+#endif
+
 }  // namespace

@@ -458,7 +458,7 @@ public:
   int toThrow = 0;
 };
 
-// A directed graph that cannot be copied.
+// A directed graph that cannot be copied, as when memory runs out.
 class uncopyable : public Vanonet {
 public:
   lxGraph* clone() override { return nullptr; }
@@ -494,11 +494,12 @@ TEST_F(graphClassExpression, UnitRunsOnACopy) {
   EXPECT_THROW(e.evaluate(g.get(), &abortFlag), zeltoNestingLimitReached);
   EXPECT_EQ(g->vertexCount(), 2);
 
-  // No copy, no run: the condition is false.
+  // No copy (for want of memory), no run: the condition has no answer, and
+  // memory running out is what reaches the caller.
   unit.toThrow = 0;
   unit.ranOn = nullptr;
   uncopyable u;
-  EXPECT_EQ(e.evaluate(&u, &abortFlag), 0);
+  EXPECT_THROW(e.evaluate(&u, &abortFlag), std::bad_alloc);
   EXPECT_EQ(unit.ranOn, nullptr);
 }
 

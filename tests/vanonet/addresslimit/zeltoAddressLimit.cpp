@@ -5,13 +5,26 @@
 // "call addresslimit.peak" writes the program's peak resident memory so far,
 // in KiB, to the file named by ZELTO_PEAK_FILE. Built without the
 // sanitizers, like the program that loads it.
+//
+// Preloaded into the program (LD_PRELOAD), the library also takes the place
+// of the global operator new and delete, so that a test decides which
+// allocations fail: after "call addresslimit.failFrom" the allocation
+// numbered ZELTO_FAIL_AT (counted from 0 after the call) and every one after
+// it fail, after "call addresslimit.failOne" that one alone. A failing
+// operator new throws std::bad_alloc, its nothrow form gives null. When the
+// program ends, the number of allocations made since the call is written to
+// the file named by ZELTO_ALLOCATIONS_FILE, when it is set.
 
+#include <dlfcn.h>
 #include <sys/resource.h>
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "textString.h"
 
@@ -91,3 +104,119 @@ ZELTO_EXPORT std::int32_t peak(lxGraph*, eventListener*) {
 }
 
 ZELTO_EXPORT textString Error() { return textString(error); }
+
+namespace {
+
+// The allocations still to be made before the first that fails; negative
+// while no call has armed the failure.
+std::atomic<long> untilFailure{-1};
+// Whether only the one allocation fails.
+std::atomic<bool> failOnlyOne{false};
+// The allocations made since the call.
+std::atomic<long> madeSinceCall{0};
+std::atomic<bool> armed{false};
+
+bool failsNow() {
+  if (!armed.load(std::memory_order_relaxed)) return false;
+  madeSinceCall.fetch_add(1, std::memory_order_relaxed);
+  const long left = untilFailure.fetch_sub(1, std::memory_order_relaxed);
+  return left == 0 || (left < 0 && !failOnlyOne.load(std::memory_order_relaxed));
+}
+
+void* allocate(std::size_t size, std::size_t alignment, bool nothrow) {
+  void* p = nullptr;
+  if (!failsNow()) {
+    if (size == 0) size = 1;
+    if (alignment <= alignof(std::max_align_t)) {
+      p = std::malloc(size);
+    } else if (posix_memalign(&p, alignment, size) != 0) {
+      p = nullptr;
+    }
+  }
+  if (p == nullptr && !nothrow) throw std::bad_alloc();
+  return p;
+}
+
+// Arms the failure as the call asks; 0 when the library was not preloaded,
+// so that its operator new is not the program's.
+std::int32_t arm(bool onlyOne) {
+  using newFunction = void* (*)(std::size_t);
+  void* (*own)(std::size_t) = &::operator new;
+  if (reinterpret_cast<newFunction>(dlsym(RTLD_DEFAULT, "_Znwm")) != own) {
+    error = "the library was not preloaded";
+    return 0;
+  }
+  const char* at = std::getenv("ZELTO_FAIL_AT");
+  if (at == nullptr) {
+    error = "ZELTO_FAIL_AT missing";
+    return 0;
+  }
+  failOnlyOne.store(onlyOne);
+  untilFailure.store(std::strtol(at, nullptr, 10));
+  madeSinceCall.store(0);
+  armed.store(true);
+  return 1;
+}
+
+// Writes the allocations made since the call when the program ends.
+struct allocationCount {
+  ~allocationCount() {
+    const char* name = std::getenv("ZELTO_ALLOCATIONS_FILE");
+    if (name == nullptr || !armed.load()) return;
+    if (std::FILE* out = std::fopen(name, "w")) {
+      std::fprintf(out, "%ld\n", madeSinceCall.load());
+      std::fclose(out);
+    }
+  }
+} writtenAtTheEnd;
+
+}  // namespace
+
+ZELTO_EXPORT std::int32_t failFrom(lxGraph*, eventListener*) { return arm(false); }
+ZELTO_EXPORT std::int32_t failOne(lxGraph*, eventListener*) { return arm(true); }
+
+#define ZELTO_REPLACED __attribute__((visibility("default")))
+
+ZELTO_REPLACED void* operator new(std::size_t size) { return allocate(size, 0, false); }
+ZELTO_REPLACED void* operator new[](std::size_t size) { return allocate(size, 0, false); }
+ZELTO_REPLACED void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size, 0, true);
+}
+ZELTO_REPLACED void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return allocate(size, 0, true);
+}
+ZELTO_REPLACED void* operator new(std::size_t size, std::align_val_t a) {
+  return allocate(size, static_cast<std::size_t>(a), false);
+}
+ZELTO_REPLACED void* operator new[](std::size_t size, std::align_val_t a) {
+  return allocate(size, static_cast<std::size_t>(a), false);
+}
+ZELTO_REPLACED void* operator new(std::size_t size, std::align_val_t a,
+                                  const std::nothrow_t&) noexcept {
+  return allocate(size, static_cast<std::size_t>(a), true);
+}
+ZELTO_REPLACED void* operator new[](std::size_t size, std::align_val_t a,
+                                    const std::nothrow_t&) noexcept {
+  return allocate(size, static_cast<std::size_t>(a), true);
+}
+ZELTO_REPLACED void operator delete(void* p) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete[](void* p) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+ZELTO_REPLACED void operator delete(void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+ZELTO_REPLACED void operator delete[](void* p, std::size_t, std::align_val_t) noexcept {
+  std::free(p);
+}
+ZELTO_REPLACED void operator delete(void* p, std::align_val_t, const std::nothrow_t&) noexcept {
+  std::free(p);
+}
+ZELTO_REPLACED void operator delete[](void* p, std::align_val_t,
+                                      const std::nothrow_t&) noexcept {
+  std::free(p);
+}
