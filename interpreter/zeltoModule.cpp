@@ -501,9 +501,13 @@ int zeltoModule::openBranch(lxList<zeltoOpenBranch>& stack, int headKind,
   if (!stack.push(zeltoOpenBranch{statement.get(), head.get()}))
     throw std::bad_alloc();
   statement->setCondition(condition.release());
-  link(statement.get());
+  // From here the chain owns the statement and the stack the head, before
+  // anything else can fail (the trace record needs memory): the module
+  // deletes them when it goes, whatever became of the parse.
+  Statement* linked = statement.release();
+  link(linked);
   m_currentStatement = head.release();
-  record(statement.release(), name, code, true);
+  record(linked, name, code, true);
   return 1;
 }
 

@@ -410,13 +410,19 @@ void Vanonet::clear() {
   m_edges.clear();
   m_vertexIndex.clear();
   m_edgeIndex.clear();
-  m_vertexOrder.clear();
   m_orderGaps = 0;
   m_orderStale = false;
   m_vertices.forgetReordering();
   m_verticesIndexed = false;
   m_edgesIndexed = false;
-  // An empty graph keeps no storage of the rewrites made on it before.
+  // An empty graph keeps no storage of the rule applications made on it
+  // before: neither the room of the record of the order, nor the working
+  // arrays and the memory of the draws of the shuffles, nor the states of
+  // the rewrites.
+  std::vector<orderEntry>().swap(m_vertexOrder);
+  std::vector<orderEntry>().swap(m_shuffledOrder);
+  std::vector<std::int32_t>().swap(m_draws);
+  m_shuffleScratch.reset();
   dropSpareStates();
 }
 

@@ -47,7 +47,9 @@ constexpr int manyAttributes = 16;
 // (one deleted while an edge still named it) is found out instead of read.
 // It works on the record of the vertex order (Entry has the vertex as
 // vertex; an entry's index is its vertex's position, which Position also
-// tells from the vertex itself) and needs no memory once it is ready:
+// tells from the vertex itself: the caller makes sure of that, on which
+// putting a sorted record back in order relies) and needs no memory once it
+// is ready:
 // - a record made of a few runs in the order of the addresses, without
 //   large steps between them (as a graph that was read or built has it: its
 //   vertices were made one after the other, a few of them in room that was
@@ -489,10 +491,15 @@ int Vanonet::save(const textString& fileName) {
     compactVertexOrder();
     // Every edge is in the out-edges of its source and in the in-edges of
     // its target, and in no other vertex's lists: a graph whose lists say
-    // otherwise is not written.
+    // otherwise is not written. Nor is one with a vertex whose index is not
+    // that of its entry, as after the vertex was inserted into another
+    // graph as well: its number would be another vertex's, or none, and the
+    // positions of the edges' ends could not be told from the vertices.
     std::int64_t outEntries = 0;
     std::int64_t inEntries = 0;
+    std::int32_t at = 0;
     for (const orderEntry& entry : m_vertexOrder) {
+      if (entry.vertex->m_orderIndex != at++) return 0;
       outEntries += entry.vertex->outDegree();
       inEntries += entry.vertex->inDegree();
     }

@@ -8,8 +8,9 @@
 // message. Either way a lookup with memory enough then finds (or reads) the
 // whole module, runs it to the same result, and the environment holds the
 // same modules and rules as after a lookup that never failed: nothing is
-// left registered in part. Binding a graph-class handler is checked the
-// same way.
+// left registered in part, and the environment then deletes whatever it
+// holds, as at the program's end, without reading freed memory. Binding a
+// graph-class handler is checked the same way.
 
 #include "childProcess.h"
 #include "failingAllocator.h"
@@ -228,6 +229,10 @@ protected:
     auto value = fake<int (*)(lxGraph*)>("fakeGraphValue");
     const auto text = finishChild(startChild([&] {
       const outcome made = lookUpFailing(k, n, newGraph, value);
+      // The child ends as the program does: the environment deletes every
+      // module it holds, those that a failed lookup left behind included.
+      // A child that cannot do so dies, and its lookup is at fault.
+      zeltoGlobalEnvironment.clear();
       return field(std::to_string(made.failed)) + field(std::to_string(made.threw)) +
              field(std::to_string(made.found)) +
              field(std::to_string(made.registered)) + field(made.messages) + field(made.contents);
@@ -261,7 +266,7 @@ protected:
 };
 
 // The processes that fork the lookups' children, run side by side.
-constexpr long sideBySide = 4;
+const long sideBySide = childProcess::workersSideBySide();
 
 TEST_F(moduleMemoryTest, AModuleIsWholeOrFailsWhicheverAllocationFails) {
   write("memolib.mod", usedModule);

@@ -1,5 +1,8 @@
 #include "childProcess.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
 #include <dirent.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,6 +28,19 @@ std::string readAll(int fd) {
   for (ssize_t k; (k = ::read(fd, buffer, sizeof buffer)) > 0;)
     text.append(buffer, static_cast<std::size_t>(k));
   return text;
+}
+
+long workersSideBySide() {
+  constexpr long byDefault = 4;
+  const char* jobs = std::getenv("ZELTO_JOBS");
+  if (jobs == nullptr || *jobs == '\0') return byDefault;
+  char* end = nullptr;
+  errno = 0;
+  const long n = std::strtol(jobs, &end, 10);
+  const bool digitsOnly = std::all_of(jobs, static_cast<const char*>(end),
+                                      [](char c) { return c >= '0' && c <= '9'; });
+  if (errno != 0 || *end != '\0' || !digitsOnly || n < 1) return byDefault;
+  return n;
 }
 
 int openDescriptors() {

@@ -29,6 +29,12 @@ std::unique_ptr<std::string> finishChild(child c);
 // Everything that can still be read from fd, up to its end.
 std::string readAll(int fd);
 
+// How many workers a test that spreads its children over several runs side
+// by side: the number in ZELTO_JOBS when it is a whole number of at least 1,
+// else 4. So ZELTO_JOBS limits the processors such a test keeps busy, as it
+// limits the build's jobs and the tests run at once.
+long workersSideBySide();
+
 // The descriptors open in this process, not counting the one that reads
 // them (opendir takes its memory from malloc, which no test makes fail).
 int openDescriptors();

@@ -1,4 +1,5 @@
 #include "Vanonet.h"
+#include "heapInUse.h"
 
 #include "lxAttribute.h"
 
@@ -275,6 +276,12 @@ TEST(VanonetGraph, ShuffleVerticesIsTheListShuffle) {
       [&] { g.vertices().sort([](VanonetVertex** a, VanonetVertex** b) { return *a < *b; }); },
       [&] { g.vertices().shuffle(); },
       [&] { deleteEvery(2, 0); },
+      // A cleared graph shuffles with memory made afresh.
+      [&] {
+        g.clear();
+        v.clear();
+        for (int i = 0; i < 2000; ++i) v.push_back(g.addVertex());
+      },
   };
   int compared = 0;
   for (const auto& change : changes) {
@@ -454,6 +461,40 @@ TEST(VanonetGraph, ClearEmptiesAndTheGraphIsReusable) {
   VanonetVertex* b = g.addVertex();
   EXPECT_NE(g.addEdge(b, b), nullptr);
   EXPECT_EQ(g.edgeCount(), 1);
+}
+
+// A cleared graph holds what a new one holds: clearing gives back the
+// memory that the graph kept for the next rule applications (the room of its
+// record of the vertex order, and what its shuffles worked and drew in).
+TEST(VanonetGraph, ClearGivesBackWhatRuleApplicationsKept) {
+  struct usage {
+    const char* what;
+    bool shuffled;
+  };
+  // The generator of the shuffles is made at its first use, and stays.
+  {
+    Vanonet warmUp;
+    for (int i = 0; i < 100; ++i) warmUp.addVertex();
+    warmUp.shuffleVertices();
+  }
+  for (const usage u : {usage{"70,000 vertices added", false},
+                        usage{"70,000 vertices added and shuffled twice", true}}) {
+    Vanonet g;
+    const std::size_t fresh = heapInUse();
+    for (int i = 0; i < 70000; ++i) g.addVertex();
+    if (u.shuffled) {
+      g.shuffleVertices();
+      g.shuffleVertices();
+    }
+    g.clear();
+    EXPECT_EQ(g.isEmpty(), 1) << u.what;
+    // The C library's count takes the small blocks it keeps at hand for the
+    // next allocations for blocks in use; what the graph kept was megabytes.
+    const std::size_t cleared = heapInUse();
+    EXPECT_LE(cleared, fresh + 64 * 1024)
+        << u.what << ": " << static_cast<long long>(cleared - fresh)
+        << " bytes more than when the graph was new";
+  }
 }
 
 TEST(VanonetGraph, DestroyedThroughItsGraphInterface) {

@@ -239,7 +239,7 @@ std::string checkLoads(kind k, const std::string& file, const std::string& whole
 class VanonetLoadMemory : public ruleTest::RuleFiles {};
 
 // The processes that fork the loads' children, run side by side.
-constexpr long sideBySide = 4;
+const long sideBySide = childProcess::workersSideBySide();
 
 TEST_F(VanonetLoadMemory, ALoadIsWholeOrFailsWhicheverAllocationFails) {
   // The first exception of a process makes the unwinder read its tables,

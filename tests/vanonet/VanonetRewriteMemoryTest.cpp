@@ -188,7 +188,7 @@ std::string manyVertices(int count) {
 using VanonetRewriteMemory = Fixture;
 
 // The children run at a time.
-constexpr long sideBySide = 4;
+const long sideBySide = childProcess::workersSideBySide();
 
 TEST_F(VanonetRewriteMemory, AnApplicationIsWholeOrNothingWhicheverAllocationFails) {
   // Each case runs in modes 0, 1 and 2 and through applyRuleAt, each with

@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -248,6 +249,46 @@ TEST_F(VanonetSaveMemory, AGraphWithAnEdgeToADeletedVertexFailsWhicheverAllocati
     ASSERT_EQ(g.deleteVertex(made[2]), 1);
     everyAllocation("a graph that cannot be written",
                     [&g](const textString& f) { return g.save(f); }, "");
+  }
+}
+
+// A vertex that was inserted into another graph as well, where it took an
+// index of that graph's record of the order: with the index of another
+// vertex, or with one beyond this graph's vertices. Such a save ends, also
+// when the table of positions cannot be had, and gives 0: its numbers
+// would not tell the vertices apart, or not match the edges' ends.
+TEST_F(VanonetSaveMemory, AGraphWithAVertexOfAnotherGraphsOrderFailsWhicheverAllocationFails) {
+  for (bool ascending : {true, false}) {
+    for (int othersVertices : {0, 60}) {
+      SCOPED_TRACE(std::string(ascending ? "vertices in the order of their addresses"
+                                         : "in the opposite order") +
+                   ", the other graph with " + std::to_string(othersVertices) + " vertices");
+      Vanonet g;
+      const std::vector<VanonetVertex*> made = addVertices(g, 40, ascending);
+      VanonetVertex* shared = made[5];
+      g.addEdge(made[0], shared);
+      g.addEdge(shared, made[9]);
+      Vanonet other;
+      for (int i = 0; i < othersVertices; ++i) other.addVertex();
+      ASSERT_EQ(other.insertVertex(shared), 1);
+      // The other graph lets go of the vertex without destroying it, which
+      // none of its operations does; the vertex keeps the index it took
+      // there.
+      ASSERT_EQ(other.vertices().removeLast(), 1);
+      // The save runs in a child, which a save that does not end would hold
+      // up until its processor time runs out.
+      everyAllocation(
+          "a graph with a vertex of another graph's order",
+          [&g](const textString& f) {
+            struct rlimit limit;
+            if (getrlimit(RLIMIT_CPU, &limit) == 0) {
+              limit.rlim_cur = 60;
+              setrlimit(RLIMIT_CPU, &limit);
+            }
+            return g.save(f);
+          },
+          "");
+    }
   }
 }
 
