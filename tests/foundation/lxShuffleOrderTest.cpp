@@ -113,6 +113,9 @@ TEST(LxShuffleOrder, LargeCountsGiveTheOrderOfTheDrawsOneByOne) {
                              65536, 65537, 65567, 65568, 65569, 98335, 98336, 98337, 100000,
                              4097, 513, 70000, 512, 1})
     for (unsigned seed : {1u, 1765000123u, 4000000000u}) expectSameOrder(count, seed, scratch, true);
+  // With this seed a batch that starts with exactly the reach left in the
+  // window, elements still behind it, reaches past the reach.
+  expectSameOrder(65568, 77u, scratch, true);
 }
 
 // A shuffle of nothing draws nothing.
