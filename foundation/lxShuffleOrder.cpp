@@ -434,12 +434,13 @@ class lxDrawWindow {
 namespace {
 
 // The draws of a shuffle of count elements from the window, which start has
-// set up for it, in the given way. The generator gives the draws a chunk at
-// a time; the window takes them a batch at a time, the last batch of a
-// chunk perhaps shorter, its place filled with draws of 0.
-template <bool Wide>
-__attribute__((noinline)) void drawFromWindow(lxDrawWindow& window, std::int32_t count,
-                                              std::int32_t* order) {
+// set up for it, each batch taken by Take::batch. The generator gives the
+// draws a chunk at a time; the window takes them a batch at a time, the last
+// batch of a chunk perhaps shorter, its place filled with draws of 0.
+template <class Take>
+__attribute__((always_inline)) inline void drawInBatches(lxDrawWindow& window,
+                                                         std::int32_t count,
+                                                         std::int32_t* order) {
   constexpr int chunk = 512;
   int draws[chunk + batch];
   for (std::int32_t drawn = 0; drawn < count;) {
@@ -448,13 +449,36 @@ __attribute__((noinline)) void drawFromWindow(lxDrawWindow& window, std::int32_t
     std::fill(draws + n, draws + n + batch, 0);
     for (int b = 0; b < n; b += batch) {
       const int m = std::min(batch, n - b);
-      if constexpr (Wide)
-        window.takeWide(draws + b, m, order + (count - 1 - drawn));
-      else
-        window.takePortable(draws + b, m, order + (count - 1 - drawn));
+      Take::batch(window, draws + b, m, order + (count - 1 - drawn));
       drawn += m;
     }
   }
+}
+
+struct portableBatch {
+  static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
+    window.takePortable(k, n, last);
+  }
+};
+
+struct wideBatch {
+  __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+  static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
+    window.takeWide(k, n, last);
+  }
+};
+
+// Each way of taking is a function of its own, so that the compiler gives
+// its loops the registers to itself; the wide one is compiled for the
+// instructions it uses, so that its batches are taken within it.
+__attribute__((noinline)) void drawPortable(lxDrawWindow& window, std::int32_t count,
+                                            std::int32_t* order) {
+  drawInBatches<portableBatch>(window, count, order);
+}
+
+__attribute__((noinline, target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
+  drawInBatches<wideBatch>(window, count, order);
 }
 
 }  // namespace
@@ -491,9 +515,9 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratc
   lxDrawWindow& taking = *scratch.m_window;
   taking.start(count, scratch.m_element.get());
   if (way == lxShuffleWay::wide && wideAvailable())
-    drawFromWindow<true>(taking, count, order);
+    drawWide(taking, count, order);
   else
-    drawFromWindow<false>(taking, count, order);
+    drawPortable(taking, count, order);
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch) {
