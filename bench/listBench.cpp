@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -63,20 +65,58 @@ static void BM_ListWalkAfterShuffle(benchmark::State& state) {
 }
 BENCHMARK(BM_ListWalkAfterShuffle)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// The order alone, from one vertex up: the cost of a shuffle without the
-// list around it, per element.
+// The order alone, from one vertex up, drawn in a scratch kept from one
+// shuffle to the next as a graph keeps it: the cost of a shuffle without the
+// list around it, per element. Beside it, measured in turn in the same
+// iterations, the floor that any shuffle of these draws has: the same draws
+// (exprRandomBelowDescending, each already below its bound) with one swap
+// each, as a Fisher-Yates shuffle makes them. The counters give both per
+// vertex and their ratio.
 static void BM_DrawShuffleOrder(benchmark::State& state) {
+  using clock = std::chrono::steady_clock;
   const auto n = static_cast<std::int32_t>(state.range(0));
+  // Enough shuffles in a turn that reading the clock costs little beside them.
+  const std::int32_t turn = std::max<std::int32_t>(1, 16384 / n);
   std::vector<std::int32_t> order(static_cast<std::size_t>(n));
+  std::vector<std::int32_t> swapped(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) swapped[static_cast<std::size_t>(i)] = i;
+  constexpr int chunk = 512;
+  int draws[chunk];
+  lxShuffleScratch scratch;
   exprSrand(1);
+  clock::duration drawing{}, swapping{};
   for (auto _ : state) {
-    lxDrawShuffleOrder(n, order.data());
-    benchmark::DoNotOptimize(order.data());
+    const auto start = clock::now();
+    for (std::int32_t t = 0; t < turn; ++t) {
+      lxDrawShuffleOrder(n, order.data(), scratch);
+      benchmark::DoNotOptimize(order.data());
+    }
+    const auto middle = clock::now();
+    for (std::int32_t t = 0; t < turn; ++t) {
+      for (std::int32_t drawn = 0; drawn < n;) {
+        const int m = static_cast<int>(std::min<std::int32_t>(chunk, n - drawn));
+        exprRandomBelowDescending(n - drawn, m, draws);
+        for (int i = 0; i < m; ++i, ++drawn)
+          std::swap(swapped[static_cast<std::size_t>(draws[i])],
+                    swapped[static_cast<std::size_t>(n - 1 - drawn)]);
+      }
+      benchmark::DoNotOptimize(swapped.data());
+    }
+    const auto end = clock::now();
+    drawing += middle - start;
+    swapping += end - middle;
   }
-  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(n));
+  const double vertices =
+      static_cast<double>(state.iterations()) * static_cast<double>(turn) * n;
+  const double drawingNs = std::chrono::duration<double, std::nano>(drawing).count();
+  const double swappingNs = std::chrono::duration<double, std::nano>(swapping).count();
+  state.counters["ns_per_vertex"] = drawingNs / vertices;
+  state.counters["fisher_yates_ns"] = swappingNs / vertices;
+  state.counters["ratio"] = swappingNs > 0 ? drawingNs / swappingNs : 0;
 }
 BENCHMARK(BM_DrawShuffleOrder)
     ->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
-    ->Arg(1024)->Arg(2048)->Arg(4096)->Arg(16384)->Arg(65536)->Arg(100000);
+    ->Arg(1024)->Arg(2048)->Arg(4096)->Arg(16384)->Arg(30000)->Arg(65536)->Arg(100000)
+    ->Arg(300000);
 
 BENCHMARK_MAIN();

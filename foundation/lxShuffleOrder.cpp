@@ -2,17 +2,20 @@
 
 #include "exprRandom.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <utility>
 
 // A draw takes the element at position k of the elements not yet drawn,
 // with k = (a value of the generator) % remaining, so k is never above
 // exprRandMax: every draw falls among the first exprRandMax + 1 remaining
 // elements. The draws are therefore made from a window over the front of
 // the remaining sequence, refilled from the elements behind it (which no
-// draw has reached yet) whenever fewer than exprRandMax + 1 are left in it.
+// draw has reached yet) whenever too few are left in it.
 //
 // Small counts are drawn without the window, from a plain array (see
 // drawSmall).
@@ -20,8 +23,23 @@
 // The window's slots hold elements in their remaining order; a bitmap marks
 // the slots still holding one. The k-th marked slot is found through counts
 // of the marked slots before each group of words and before each word
-// within its group; both searches and both updates are counts over short
-// arrays without data-dependent branches.
+// within its group.
+//
+// The draws do not depend on the elements, so they are made in batches: all
+// the draws of a batch are known before any of its elements is taken. Each
+// draw of a batch is first turned into a position in the window as it stood
+// at the batch's start, working over the batch's earlier draws only (see
+// positionsAtStart). Those positions are then looked up in the bitmap and
+// the counts as they stood at the batch's start, each independently of the
+// others, so that the processor works on several at once; only then are the
+// batch's slots cleared and the counts lowered. A batch reaches at most
+// batch - 1 positions further than its draws do, so the window is refilled
+// before a batch that could reach past the elements in it.
+//
+// Both steps are done in one of two ways: with 128-bit vectors, which every
+// x86-64 processor has, or, where the processor has them, with 512-bit
+// vectors and bit deposit (AVX-512BW and BMI2), which take fewer
+// instructions. The two give the same positions, so the same order.
 
 namespace {
 
@@ -32,8 +50,19 @@ constexpr int windowWords = windowSlots / wordBits;
 constexpr int groupWords = 32;
 constexpr int groups = windowWords / groupWords;
 static_assert(groups * groupWords * wordBits == windowSlots);
-static_assert((groupWords - 1) * wordBits <= 32767,
-              "the counts before a word fit a 16-bit integer");
+// The ways of searching the counts below look at 32 of each at once.
+static_assert(groups == 32 && groupWords == 32);
+static_assert((groups - 1) * groupWords * wordBits <= 0xFFFF,
+              "the counts before a group fit an unsigned 16-bit integer");
+
+// The draws of a batch; a position in a batch is below reach + batch - 1,
+// which fits a 16-bit integer as well.
+constexpr int batch = 32;
+static_assert(batch % 8 == 0 && reach + batch <= 0xFFFF);
+
+// The count before a group that no slot of the count is in: above every
+// position, so that a search never stops in it.
+constexpr std::uint16_t unusedGroup = 0xFFFF;
 
 // byteSelect.at[b][r]: the position of the set bit of the byte b that has r
 // set bits below it.
@@ -93,11 +122,70 @@ void drawSmall(std::int32_t count, std::int32_t* order) {
   }
 }
 
+// The positions at the batch's start: draw i of a batch takes the element at
+// position k[i] of those left after the batch's draws before it. With the
+// earlier draws' positions at the start sorted, s_1 < s_2 < ..., let
+// t_m = s_m - (m - 1), the number of elements left before s_m; then the
+// position at the start is p = k[i] + #{m : t_m <= k[i]}. Taking that
+// element lowers by one every t_m above k[i] (their s_m lie behind p) and
+// adds t = k[i]. The t_m are kept unsorted, one per earlier draw, in lanes
+// of 16-bit integers; the lanes of draws still to come hold -1, which no
+// draw is below.
+
+// The sum of the eight 16-bit lanes of x.
+inline int laneSum(__m128i x) {
+  __m128i s = _mm_madd_epi16(x, _mm_set1_epi16(1));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0x4E));
+  s = _mm_add_epi32(s, _mm_shuffle_epi32(s, 0xB1));
+  return _mm_cvtsi128_si32(s);
+}
+
+// Draw I of the batch with 128-bit vectors: the t of the draws before it
+// are in the first I / 8 + 1 vectors of t.
+template <int I>
+__attribute__((always_inline)) inline void positionAtStart(__m128i* t, const int* k,
+                                                           std::int32_t* p) {
+  constexpr int vectors = I / 8 + 1;
+  const int key = k[I];
+  const __m128i keys = _mm_set1_epi16(static_cast<short>(key));
+  // Each lane above key gives -1 to aboveSum.
+  __m128i aboveSum = _mm_setzero_si128();
+  for (int v = 0; v < vectors; ++v) {
+    const __m128i above = _mm_cmpgt_epi16(t[v], keys);
+    t[v] = _mm_add_epi16(t[v], above);
+    aboveSum = _mm_add_epi16(aboveSum, above);
+  }
+  p[I] = key + I + laneSum(aboveSum);
+  t[I / 8] = _mm_insert_epi16(t[I / 8], key, I % 8);
+}
+
+// The positions at the batch's start of the draws k[0 .. batch), with
+// 128-bit vectors. The unrolled steps keep t in registers.
+template <std::size_t... I>
+__attribute__((always_inline)) inline void positionsAtStart(const int* k, std::int32_t* p,
+                                                            std::index_sequence<I...>) {
+  __m128i t[batch / 8];
+  for (__m128i& v : t) v = _mm_set1_epi16(-1);
+  (positionAtStart<static_cast<int>(I)>(t, k, p), ...);
+}
+
+// Whether the processor has what the 512-bit way needs.
+bool wideAvailable() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
+           __builtin_cpu_supports("popcnt");
+  }();
+  return available;
+}
+
 }  // namespace
 
 // The window, kept in a scratch for its next shuffles: set up for a count
 // by start, which leaves it as a new window would be. Only the groups of
-// words that hold the count's slots are set up and searched.
+// words that hold the count's slots are set up; the counts of the others
+// are never reached by a search.
 class lxDrawWindow {
  public:
   // Ready for a shuffle of count elements, with room for min(count,
@@ -109,73 +197,227 @@ class lxDrawWindow {
     m_element = element;
     m_live = 0;
     m_nextFresh = 0;
+    for (int g = m_groups; g < groups; ++g) m_groupBefore[g] = unusedGroup;
   }
 
-  // Whether the count uses every group of words.
-  bool whole() const { return m_groups == groups; }
+  // The elements of the n <= batch draws k[0 .. n), taken out of the
+  // window, into last[0], last[-1], ..., last[1 - n]; k[n .. batch) are
+  // read as well (any draws: their positions are worked out and not used).
+  // With 128-bit vectors.
+  void takePortable(const int* k, int n, std::int32_t* last) {
+    refillIfShort<false>();
+    alignas(16) std::int32_t p[batch];
+    positionsAtStart(k, p, std::make_index_sequence<batch>{});
+    // The counts before the groups, compared as signed integers with the
+    // positions: both are moved down by 0x8000.
+    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
+    const auto* gb = reinterpret_cast<const __m128i*>(m_groupBefore);
+    const __m128i g0 = _mm_xor_si128(_mm_load_si128(gb), flip);
+    const __m128i g1 = _mm_xor_si128(_mm_load_si128(gb + 1), flip);
+    const __m128i g2 = _mm_xor_si128(_mm_load_si128(gb + 2), flip);
+    const __m128i g3 = _mm_xor_si128(_mm_load_si128(gb + 3), flip);
+    std::uint32_t slot[batch];
+    for (int i = 0; i < n; ++i) {
+      const int at = p[i];
+      // The groups whose count is above at each give -1: g is the last
+      // group whose count is at most at. The count before the first group
+      // is 0, so there is one.
+      const __m128i ats = _mm_set1_epi16(static_cast<short>(at ^ 0x8000));
+      const __m128i aboveG =
+          _mm_add_epi16(_mm_add_epi16(_mm_cmpgt_epi16(g0, ats), _mm_cmpgt_epi16(g1, ats)),
+                        _mm_add_epi16(_mm_cmpgt_epi16(g2, ats), _mm_cmpgt_epi16(g3, ats)));
+      const auto g = static_cast<std::uint32_t>(groups - 1 + laneSum(aboveG));
+      int r = at - m_groupBefore[g];
+      const std::int16_t* before = m_wordBefore + g * groupWords;
+      const auto* row = reinterpret_cast<const __m128i*>(before);
+      const __m128i rs = _mm_set1_epi16(static_cast<short>(r));
+      const __m128i aboveW = _mm_add_epi16(
+          _mm_add_epi16(_mm_cmpgt_epi16(_mm_load_si128(row), rs),
+                        _mm_cmpgt_epi16(_mm_load_si128(row + 1), rs)),
+          _mm_add_epi16(_mm_cmpgt_epi16(_mm_load_si128(row + 2), rs),
+                        _mm_cmpgt_epi16(_mm_load_si128(row + 3), rs)));
+      const auto w = static_cast<std::uint32_t>(groupWords - 1 + laneSum(aboveW));
+      r -= before[w];
+      const std::uint32_t word = g * groupWords + w;
+      slot[i] = word * wordBits +
+                static_cast<std::uint32_t>(selectBit(m_bits[word], static_cast<std::uint32_t>(r)));
+    }
+    std::uint32_t takenIn[groups] = {};
+    const __m128i firstLanes = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i eight = _mm_set1_epi16(8);
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t word = takeSlot(slot[i], last - i);
+      // The counts before the words behind it in its group go down by one.
+      const __m128i ws = _mm_set1_epi16(static_cast<short>(word % groupWords));
+      auto* row = reinterpret_cast<__m128i*>(m_wordBefore + word / groupWords * groupWords);
+      __m128i lanes = firstLanes;
+      for (int v = 0; v < 4; ++v) {
+        row[v] = _mm_add_epi16(row[v], _mm_cmpgt_epi16(lanes, ws));
+        lanes = _mm_add_epi16(lanes, eight);
+      }
+      ++takenIn[word / groupWords];
+    }
+    lowerGroups(takenIn, n);
+  }
 
-  // The element at position k of those not yet drawn, taken out of the
-  // window; k is below exprRandMax + 1 and below the number not yet drawn.
-  // Whole: the window uses every group (whole() holds), whose number the
-  // loops then have as a constant.
-  template <bool Whole>
-  std::int32_t take(std::int32_t k) {
-    if (m_live < reach && m_nextFresh < m_count) refill();
-    const int inUse = Whole ? groups : m_groups;
-    // The counts before the first group and before the first word of a
-    // group are 0, so at least one of each is at most k; the groups after
-    // those in use are not looked at. The searches run over the same arrays
-    // as the updates below, so that each load takes its data from one
-    // earlier store.
-    int g = -1;
-    for (int i = 0; i < inUse; ++i) g += m_groupBefore[i] <= k ? 1 : 0;
-    k -= m_groupBefore[g];
-    std::int16_t* before = m_wordBefore + g * groupWords;
-    const auto key = static_cast<std::int16_t>(k);
-    int w = -1;
-    for (int i = 0; i < groupWords; ++i) w += before[i] <= key ? 1 : 0;
-    k -= before[w];
-    const int word = g * groupWords + w;
-    const int bit = selectBit(m_bits[word], static_cast<std::uint32_t>(k));
-    m_bits[word] &= ~(std::uint64_t{1} << bit);
-    for (int i = 0; i < inUse; ++i) m_groupBefore[i] -= i > g ? 1 : 0;
-    for (int i = 0; i < groupWords; ++i)
-      before[i] = static_cast<std::int16_t>(before[i] - (i > w ? 1 : 0));
-    --m_live;
-    return m_element[word * wordBits + bit];
+  // The same with 512-bit vectors and bit deposit, on a processor that has
+  // them (wideAvailable); only k[0 .. n) are read.
+  __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+  void takeWide(const int* k, int n, std::int32_t* last) {
+    refillIfShort<true>();
+    const std::int16_t* const wordBefore = m_wordBefore;
+    const std::uint64_t* const bits = m_bits;
+    const __m512i one = _mm512_set1_epi16(1);
+    const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
+                                           18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
+                                           3, 2, 1, 0);
+    // The positions, one draw after the other, and their groups: the last
+    // group whose count is at most the position (the count before the
+    // first group is 0).
+    const __m512i groupCounts = _mm512_load_si512(m_groupBefore);
+    std::uint32_t groupOf[batch];
+    std::int32_t inGroup[batch];
+    __m512i t = _mm512_set1_epi16(-1);
+    for (int i = 0; i < n; ++i) {
+      const int key = k[i];
+      const __m512i keys = _mm512_set1_epi16(static_cast<short>(key));
+      const __mmask32 above = _mm512_cmpgt_epi16_mask(t, keys);
+      // t - 1 where t is above key, else t.
+      t = _mm512_max_epi16(_mm512_sub_epi16(t, one), _mm512_min_epi16(t, keys));
+      t = _mm512_mask_mov_epi16(t, static_cast<__mmask32>(1u << i), keys);
+      const int at = key + i - __builtin_popcount(above);
+      const std::uint32_t g =
+          __builtin_popcount(_mm512_cmple_epu16_mask(
+              groupCounts, _mm512_set1_epi16(static_cast<short>(at)))) - 1;
+      groupOf[i] = g;
+      inGroup[i] = at - m_groupBefore[g];
+    }
+    // The words and the bits.
+    std::uint32_t slot[batch];
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t g = groupOf[i];
+      int r = inGroup[i];
+      const std::int16_t* before = wordBefore + g * groupWords;
+      const std::uint32_t w =
+          __builtin_popcount(_mm512_cmple_epi16_mask(
+              _mm512_load_si512(before), _mm512_set1_epi16(static_cast<short>(r)))) - 1;
+      r -= before[w];
+      const std::uint32_t word = g * groupWords + w;
+      slot[i] = word * wordBits + static_cast<std::uint32_t>(__builtin_ctzll(
+                                      _pdep_u64(std::uint64_t{1} << r, bits[word])));
+    }
+    // The slots taken, and the counts after them.
+    alignas(64) std::uint16_t takenIn[groups] = {};
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t word = takeSlot(slot[i], last - i);
+      std::int16_t* before = m_wordBefore + word / groupWords * groupWords;
+      const __m512i row = _mm512_load_si512(before);
+      const auto behind = static_cast<__mmask32>(0xFFFFFFFEu << (word % groupWords));
+      _mm512_store_si512(before, _mm512_mask_sub_epi16(row, behind, row, one));
+      ++takenIn[word / groupWords];
+    }
+    // The slots taken before each group: the sums of takenIn over the
+    // groups before it, added up by lanes 1, 2, 4, 8 and 16 apart.
+    __m512i takenBefore = _mm512_maskz_permutexvar_epi16(
+        0xFFFFFFFEu, _mm512_sub_epi16(lanes, one), _mm512_load_si512(takenIn));
+    for (int apart = 1; apart < groups; apart *= 2)
+      takenBefore = _mm512_add_epi16(
+          takenBefore, _mm512_maskz_permutexvar_epi16(
+                           static_cast<__mmask32>(0xFFFFFFFFu << apart),
+                           _mm512_sub_epi16(lanes, _mm512_set1_epi16(static_cast<short>(apart))),
+                           takenBefore));
+    const auto inUse = static_cast<__mmask32>((std::uint64_t{1} << m_groups) - 1);
+    _mm512_store_si512(m_groupBefore,
+                       _mm512_mask_sub_epi16(groupCounts, inUse, groupCounts, takenBefore));
+    m_live -= n;
   }
 
  private:
+  // Refills the window when the next batch could reach past its elements
+  // while elements are left behind it.
+  template <bool Wide>
+  void refillIfShort() {
+    if (m_live < reach + batch && m_nextFresh < m_count) refill<Wide>();
+  }
+
+  // The element in the slot into out, its mark cleared; the slot's word.
+  std::uint32_t takeSlot(std::uint32_t slot, std::int32_t* out) {
+    *out = m_element[slot];
+    const std::uint32_t word = slot / wordBits;
+    m_bits[word] &= ~(std::uint64_t{1} << (slot % wordBits));
+    return word;
+  }
+
+  // The counts before the groups after n slots were taken, takenIn[g] of
+  // them in group g.
+  void lowerGroups(const std::uint32_t* takenIn, int n) {
+    std::uint32_t taken = 0;
+    for (int g = 0; g < m_groups; ++g) {
+      m_groupBefore[g] = static_cast<std::uint16_t>(m_groupBefore[g] - taken);
+      taken += takenIn[g];
+    }
+    m_live -= n;
+  }
+
   // Moves the elements still in the window to its front, in their order,
   // fills the slots behind them with the next elements not yet in it, and
   // recomputes the bitmap and the counts of the groups in use. At the first
   // refill of a shuffle nothing is live, and the bits left by an earlier
   // shuffle are not read.
+  template <bool Wide>
   void refill() {
-    const int words = m_groups * groupWords;
+    std::int32_t* const element = m_element;
+    std::uint64_t* const bits = m_bits;
     std::int32_t filled = 0;
-    if (m_live > 0)
-      for (int word = 0; word < words; ++word)
-        for (std::uint64_t bits = m_bits[word]; bits != 0; bits &= bits - 1)
-          m_element[filled++] = m_element[word * wordBits + __builtin_ctzll(bits)];
-    while (filled < m_slots && m_nextFresh < m_count)
-      m_element[filled++] = m_nextFresh++;
+    if (m_live > 0) {
+      if constexpr (Wide)
+        filled = compactWide();
+      else
+        for (int word = 0; word < m_groups * groupWords; ++word)
+          for (std::uint64_t marked = bits[word]; marked != 0; marked &= marked - 1)
+            element[filled++] = element[word * wordBits + __builtin_ctzll(marked)];
+    }
+    std::int32_t fresh = m_nextFresh;
+    const std::int32_t end = std::min(m_count, fresh + (m_slots - filled));
+    while (fresh < end) element[filled++] = fresh++;
+    m_nextFresh = fresh;
     m_live = filled;
     std::int32_t total = 0;
     for (int g = 0; g < m_groups; ++g) {
-      m_groupBefore[g] = total;
+      m_groupBefore[g] = static_cast<std::uint16_t>(total);
       std::int32_t inGroup = 0;
       for (int w = 0; w < groupWords; ++w) {
         const int word = g * groupWords + w;
-        const std::int32_t marked =
-            std::clamp(filled - word * wordBits, 0, wordBits);
-        m_bits[word] = marked == wordBits ? ~std::uint64_t{0}
-                                          : (std::uint64_t{1} << marked) - 1;
+        const std::int32_t marked = std::clamp(filled - word * wordBits, 0, wordBits);
+        bits[word] = marked == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << marked) - 1;
         m_wordBefore[word] = static_cast<std::int16_t>(inGroup);
         inGroup += marked;
       }
       total += inGroup;
     }
+  }
+
+  // Moves the elements still in the window to its front, in their order,
+  // sixteen slots at a time; the number of them.
+  __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+  std::int32_t compactWide() {
+    std::int32_t* const element = m_element;
+    std::int32_t filled = 0;
+    for (int word = 0; word < m_groups * groupWords; ++word) {
+      const std::uint64_t marked = m_bits[word];
+      if (marked == 0) continue;
+      for (int part = 0; part < wordBits / 16; ++part) {
+        const auto live = static_cast<__mmask16>(marked >> (16 * part));
+        // Only the marked slots are read and only as many slots are
+        // written as were marked, none of them behind the slots read.
+        const __m512i kept = _mm512_maskz_compress_epi32(
+            live, _mm512_maskz_loadu_epi32(live, element + word * wordBits + 16 * part));
+        const int n = __builtin_popcount(live);
+        _mm512_mask_storeu_epi32(element + filled, static_cast<__mmask16>((1u << n) - 1), kept);
+        filled += n;
+      }
+    }
+    return filled;
   }
 
   std::int32_t m_count = 0;
@@ -185,29 +427,58 @@ class lxDrawWindow {
   std::int32_t m_live = 0;       // marked slots
   std::int32_t m_nextFresh = 0;  // the first element not yet in the window
   alignas(64) std::uint64_t m_bits[windowWords] = {};
-  alignas(64) std::int32_t m_groupBefore[groups] = {};
+  alignas(64) std::uint16_t m_groupBefore[groups] = {};
   alignas(64) std::int16_t m_wordBefore[windowWords] = {};
 };
 
 namespace {
 
 // The draws of a shuffle of count elements from the window, which start has
-// set up for it. Each way of taking is a function of its own, so that the
-// compiler gives its loop the registers to itself. The elements drawn go
-// into the local array first: a store into the caller's order could, for
-// all the compiler knows, change the window, whose counts it would then
-// read again after every store.
-template <bool Whole>
-__attribute__((noinline)) void drawFromWindow(lxDrawWindow& window, std::int32_t count,
-                                              std::int32_t* order) {
-  constexpr int batch = 512;
-  int draws[batch];
+// set up for it, each batch taken by Take::batch. The generator gives the
+// draws a chunk at a time; the window takes them a batch at a time, the last
+// batch of a chunk perhaps shorter, its place filled with draws of 0.
+template <class Take>
+__attribute__((always_inline)) inline void drawInBatches(lxDrawWindow& window,
+                                                         std::int32_t count,
+                                                         std::int32_t* order) {
+  constexpr int chunk = 512;
+  int draws[chunk + batch];
   for (std::int32_t drawn = 0; drawn < count;) {
-    const int n = static_cast<int>(std::min<std::int32_t>(batch, count - drawn));
+    const int n = static_cast<int>(std::min<std::int32_t>(chunk, count - drawn));
     exprRandomBelowDescending(count - drawn, n, draws);
-    for (int i = 0; i < n; ++i) draws[i] = window.take<Whole>(draws[i]);
-    for (int i = 0; i < n; ++i, ++drawn) order[count - 1 - drawn] = draws[i];
+    std::fill(draws + n, draws + n + batch, 0);
+    for (int b = 0; b < n; b += batch) {
+      const int m = std::min(batch, n - b);
+      Take::batch(window, draws + b, m, order + (count - 1 - drawn));
+      drawn += m;
+    }
   }
+}
+
+struct portableBatch {
+  static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
+    window.takePortable(k, n, last);
+  }
+};
+
+struct wideBatch {
+  __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+  static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
+    window.takeWide(k, n, last);
+  }
+};
+
+// Each way of taking is a function of its own, so that the compiler gives
+// its loops the registers to itself; the wide one is compiled for the
+// instructions it uses, so that its batches are taken within it.
+__attribute__((noinline)) void drawPortable(lxDrawWindow& window, std::int32_t count,
+                                            std::int32_t* order) {
+  drawInBatches<portableBatch>(window, count, order);
+}
+
+__attribute__((noinline, target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
+  drawInBatches<wideBatch>(window, count, order);
 }
 
 }  // namespace
@@ -215,16 +486,22 @@ __attribute__((noinline)) void drawFromWindow(lxDrawWindow& window, std::int32_t
 lxShuffleScratch::lxShuffleScratch() = default;
 lxShuffleScratch::~lxShuffleScratch() = default;
 
-void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
-                        lxShuffleScratch& scratch) {
+bool lxShuffleWayAvailable(lxShuffleWay way) {
+  return way == lxShuffleWay::portable || wideAvailable();
+}
+
+void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch,
+                        lxShuffleWay way) {
   if (count <= 0) return;
   if (count <= smallCount) {
     drawSmall(count, order);
     return;
   }
-  // The memory is had before anything is drawn.
+  // The memory is had before anything is drawn, and the scratch takes it
+  // only when all of it could be had.
   const std::int32_t slots = std::min(count, windowSlots);
-  if (!scratch.m_window) scratch.m_window = std::make_unique<lxDrawWindow>();
+  std::unique_ptr<lxDrawWindow> window;
+  if (!scratch.m_window) window = std::make_unique<lxDrawWindow>();
   if (scratch.m_elementSlots < slots) {
     // Grown by at least half again, so that counts that grow a little at
     // every shuffle (a graph gaining a vertex at every step) make it grow
@@ -234,12 +511,18 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
     scratch.m_element.reset(new std::int32_t[static_cast<std::size_t>(grown)]);
     scratch.m_elementSlots = grown;
   }
-  lxDrawWindow& window = *scratch.m_window;
-  window.start(count, scratch.m_element.get());
-  if (window.whole())
-    drawFromWindow<true>(window, count, order);
+  if (window) scratch.m_window = std::move(window);
+  lxDrawWindow& taking = *scratch.m_window;
+  taking.start(count, scratch.m_element.get());
+  if (way == lxShuffleWay::wide && wideAvailable())
+    drawWide(taking, count, order);
   else
-    drawFromWindow<false>(window, count, order);
+    drawPortable(taking, count, order);
+}
+
+void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch) {
+  lxDrawShuffleOrder(count, order, scratch,
+                     wideAvailable() ? lxShuffleWay::wide : lxShuffleWay::portable);
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order) {

@@ -6,6 +6,12 @@
 
 class lxDrawWindow;
 
+// The ways a shuffle of more than a few elements can be drawn: one for any
+// x86-64 processor, and one for processors that have the 512-bit vector
+// instructions (AVX-512BW) and bit deposit (BMI2), which lxDrawShuffleOrder
+// takes where the processor has them. Both give the same order.
+enum class lxShuffleWay { portable, wide };
+
 // The memory that shuffles of more than a few elements draw in, kept by its
 // owner from one shuffle to the next, so that shuffling again does not
 // allocate it again: a graph whose vertex list is shuffled before every
@@ -22,7 +28,7 @@ class lxShuffleScratch {
 
  private:
   friend void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
-                                 lxShuffleScratch& scratch);
+                                 lxShuffleScratch& scratch, lxShuffleWay way);
   std::unique_ptr<lxDrawWindow> m_window;
   std::unique_ptr<std::int32_t[]> m_element;
   std::int32_t m_elementSlots = 0;
@@ -42,6 +48,14 @@ class lxShuffleScratch {
 // generator has not moved and the scratch is as it was.
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
                         lxShuffleScratch& scratch);
+
+// The same in the given way, or in the portable one where the processor
+// lacks what the given way needs.
+void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
+                        lxShuffleScratch& scratch, lxShuffleWay way);
+
+// Whether this processor has what the given way needs.
+bool lxShuffleWayAvailable(lxShuffleWay way);
 
 // The same with a scratch of its own for this call.
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order);

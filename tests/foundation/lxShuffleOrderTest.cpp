@@ -1,9 +1,10 @@
 // The order of a shuffle, compared with the draws made one by one: the k-th
 // remaining element taken out at each draw, k = exprRandomBelow(remaining),
 // the element drawn first put last. Small counts and large ones are drawn
-// in different ways, and large ones in a scratch that its owner keeps from
-// one shuffle to the next; each gives the same order and leaves the
-// generator where the draws one by one leave it.
+// in different ways, large ones in batches, in each way this processor has,
+// and in a scratch that its owner keeps from one shuffle to the next; each
+// gives the same order and leaves the generator where the draws one by one
+// leave it.
 
 #include "exprRandom.h"
 #include "lxShuffleOrder.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -40,26 +42,42 @@ std::vector<std::int32_t> drawnOneByOne(std::int32_t count, unsigned seed) {
   return order;
 }
 
-// The shuffle's order from the given seed, drawn in the given scratch and
-// in one of its own (when both is set), and the generator's next value after
-// it, each beside those of the draws one by one.
+// The ways of drawing that this processor has.
+std::vector<lxShuffleWay> availableWays() {
+  std::vector<lxShuffleWay> ways;
+  for (lxShuffleWay way : {lxShuffleWay::portable, lxShuffleWay::wide})
+    if (lxShuffleWayAvailable(way)) ways.push_back(way);
+  return ways;
+}
+
+// The shuffle's order from the given seed, drawn in the given scratch in
+// each way this processor has and in the way chosen for it, and in a
+// scratch of its own (when both is set), and the generator's next value
+// after it, each beside those of the draws one by one.
 void expectSameOrder(std::int32_t count, unsigned seed, lxShuffleScratch& scratch,
                      bool both = false) {
   const std::vector<std::int32_t> expected = drawnOneByOne(count, seed);
   const int after = exprRand();
-  for (bool kept : {true, false}) {
-    if (!kept && !both) break;
+  static const std::vector<lxShuffleWay> ways = availableWays();
+  // Each way in the kept scratch, then the way chosen in it, then in a
+  // scratch of its own.
+  const std::size_t draws = ways.size() + (both ? 2 : 1);
+  for (std::size_t d = 0; d < draws; ++d) {
     // Filled with a value no position has, so that a position left out shows.
     std::vector<std::int32_t> order(static_cast<std::size_t>(count), -1);
     exprSrand(seed);
-    if (kept)
+    std::string how;
+    if (d < ways.size()) {
+      lxDrawShuffleOrder(count, order.data(), scratch, ways[d]);
+      how = ways[d] == lxShuffleWay::wide ? ", the wide way" : ", the portable way";
+    } else if (d == ways.size()) {
       lxDrawShuffleOrder(count, order.data(), scratch);
-    else
+    } else {
       lxDrawShuffleOrder(count, order.data());
-    ASSERT_EQ(order, expected) << "count " << count << ", seed " << seed
-                               << (kept ? "" : ", a scratch of its own");
-    ASSERT_EQ(exprRand(), after) << "count " << count << ", seed " << seed
-                                 << (kept ? "" : ", a scratch of its own");
+      how = ", a scratch of its own";
+    }
+    ASSERT_EQ(order, expected) << "count " << count << ", seed " << seed << how;
+    ASSERT_EQ(exprRand(), after) << "count " << count << ", seed " << seed << how;
   }
 }
 
@@ -83,12 +101,21 @@ TEST(LxShuffleOrder, EveryCountUpToPastTheWindowGivesTheOrderOfTheDrawsOneByOne)
 
 // Counts around the window's reach and size and beyond, in one kept
 // scratch, each after the others in the order given (larger ones before
-// smaller ones as well), and each in a scratch of its own.
+// smaller ones as well), and each in a scratch of its own. The window is
+// refilled before a batch of 32 draws that could reach past it: counts
+// around the reach with a batch added (32800), and around the window's
+// size and one and two refills later, with a batch added, put a refill
+// just before or after a batch; counts that leave groups of the window
+// unused (40000, 60000) have them passed over all through a long shuffle.
 TEST(LxShuffleOrder, LargeCountsGiveTheOrderOfTheDrawsOneByOne) {
   lxShuffleScratch scratch;
-  for (std::int32_t count : {32767, 32768, 32769, 65535, 65536, 65537, 100000, 4097,
-                             513, 70000, 512, 1})
+  for (std::int32_t count : {32767, 32768, 32769, 32799, 32800, 32801, 40000, 60000, 65535,
+                             65536, 65537, 65567, 65568, 65569, 98335, 98336, 98337, 100000,
+                             4097, 513, 70000, 512, 1})
     for (unsigned seed : {1u, 1765000123u, 4000000000u}) expectSameOrder(count, seed, scratch, true);
+  // With this seed a batch that starts with exactly the reach left in the
+  // window, elements still behind it, reaches past the reach.
+  expectSameOrder(65568, 77u, scratch, true);
 }
 
 // A shuffle of nothing draws nothing.
