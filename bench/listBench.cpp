@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -71,8 +72,10 @@ BENCHMARK(BM_ListWalkAfterShuffle)->Arg(100000)->Unit(benchmark::kMillisecond);
 // iterations, the floor that any shuffle of these draws has: the same draws
 // (exprRandomBelowDescending, each already below its bound) with one swap
 // each, as a Fisher-Yates shuffle makes them. The counters give both per
-// vertex and their ratio.
-static void BM_DrawShuffleOrder(benchmark::State& state) {
+// vertex and their ratio. In the given way, or in the one chosen for this
+// processor when none is given.
+static void drawShuffleOrderBesideFisherYates(benchmark::State& state,
+                                              std::optional<lxShuffleWay> way) {
   using clock = std::chrono::steady_clock;
   const auto n = static_cast<std::int32_t>(state.range(0));
   // Enough shuffles in a turn that reading the clock costs little beside them.
@@ -88,7 +91,10 @@ static void BM_DrawShuffleOrder(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = clock::now();
     for (std::int32_t t = 0; t < turn; ++t) {
-      lxDrawShuffleOrder(n, order.data(), scratch);
+      if (way)
+        lxDrawShuffleOrder(n, order.data(), scratch, *way);
+      else
+        lxDrawShuffleOrder(n, order.data(), scratch);
       benchmark::DoNotOptimize(order.data());
     }
     const auto middle = clock::now();
@@ -114,9 +120,29 @@ static void BM_DrawShuffleOrder(benchmark::State& state) {
   state.counters["fisher_yates_ns"] = swappingNs / vertices;
   state.counters["ratio"] = swappingNs > 0 ? drawingNs / swappingNs : 0;
 }
+
+static void BM_DrawShuffleOrder(benchmark::State& state) {
+  drawShuffleOrderBesideFisherYates(state, std::nullopt);
+}
 BENCHMARK(BM_DrawShuffleOrder)
     ->Arg(1)->Arg(2)->Arg(8)->Arg(32)->Arg(64)->Arg(128)->Arg(256)->Arg(512)
     ->Arg(1024)->Arg(2048)->Arg(4096)->Arg(16384)->Arg(30000)->Arg(65536)->Arg(100000)
     ->Arg(300000);
+
+// The same in each way (the second argument: 0 portable, 1 with 256-bit
+// vectors, 2 with 512-bit ones), whichever this processor would choose; a
+// way the processor lacks is reported as skipped.
+static void BM_DrawShuffleOrderInWay(benchmark::State& state) {
+  constexpr lxShuffleWay ways[] = {lxShuffleWay::portable, lxShuffleWay::avx2,
+                                   lxShuffleWay::wide};
+  const lxShuffleWay way = ways[state.range(1)];
+  if (!lxShuffleWayAvailable(way)) {
+    state.SkipWithError("this processor lacks what the way needs");
+    return;
+  }
+  drawShuffleOrderBesideFisherYates(state, way);
+}
+BENCHMARK(BM_DrawShuffleOrderInWay)
+    ->ArgsProduct({{512, 4096, 30000, 100000, 300000}, {0, 1, 2}});
 
 BENCHMARK_MAIN();

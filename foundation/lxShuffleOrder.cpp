@@ -36,10 +36,11 @@
 // batch - 1 positions further than its draws do, so the window is refilled
 // before a batch that could reach past the elements in it.
 //
-// Both steps are done in one of two ways: with 128-bit vectors, which every
-// x86-64 processor has, or, where the processor has them, with 512-bit
-// vectors and bit deposit (AVX-512BW and BMI2), which take fewer
-// instructions. The two give the same positions, so the same order.
+// Both steps are done in one of three ways: with 128-bit vectors, which
+// every x86-64 processor has, or, where the processor has them, with 256-bit
+// vectors and bit deposit (AVX2 and BMI2) or with 512-bit vectors and bit
+// deposit (AVX-512BW and BMI2), which take fewer instructions. The three give
+// the same positions, so the same order.
 
 namespace {
 
@@ -169,6 +170,89 @@ __attribute__((always_inline)) inline void positionsAtStart(const int* k, std::i
   (positionAtStart<static_cast<int>(I)>(t, k, p), ...);
 }
 
+// Read as 16-bit lanes from laneAt.at + batch - i, every bit is set in lane
+// i and none in the others.
+struct laneAtTable {
+  std::int16_t at[2 * batch];
+};
+
+constexpr laneAtTable makeLaneAt() {
+  laneAtTable table{};
+  table.at[batch] = -1;
+  return table;
+}
+
+constexpr laneAtTable laneAt = makeLaneAt();
+
+// The lanes of a and b that are -1 (the others are 0): the 16-bit lanes are
+// packed into bytes, whose high bits are counted.
+__attribute__((target("avx2,popcnt"))) inline int countLanes(__m256i a, __m256i b) {
+  return __builtin_popcount(static_cast<unsigned>(_mm256_movemask_epi8(_mm256_packs_epi16(a, b))));
+}
+
+// liveLanes.at[m]: the lanes of the set bits of the byte m in their order,
+// one byte each, followed by zeros.
+struct liveLanesTable {
+  std::uint64_t at[256];
+};
+
+constexpr liveLanesTable makeLiveLanes() {
+  liveLanesTable table{};
+  for (int m = 0; m < 256; ++m) {
+    int n = 0;
+    for (int lane = 0; lane < 8; ++lane)
+      if ((m >> lane) & 1) table.at[m] |= static_cast<std::uint64_t>(lane) << (8 * n++);
+  }
+  return table;
+}
+
+constexpr liveLanesTable liveLanes = makeLiveLanes();
+
+// The last of a group's words whose count (before[w]) is at most r, with
+// 256-bit vectors and with 512-bit ones.
+struct wordsOf256 {
+  __attribute__((target("avx2,popcnt"))) static std::uint32_t last(const std::int16_t* before,
+                                                                    int r) {
+    const auto* row = reinterpret_cast<const __m256i*>(before);
+    const __m256i rs = _mm256_set1_epi16(static_cast<short>(r));
+    return static_cast<std::uint32_t>(
+        groupWords - 1 - countLanes(_mm256_cmpgt_epi16(_mm256_load_si256(row), rs),
+                                    _mm256_cmpgt_epi16(_mm256_load_si256(row + 1), rs)));
+  }
+};
+
+struct wordsOf512 {
+  __attribute__((target("avx512f,avx512bw,popcnt"))) static std::uint32_t last(
+      const std::int16_t* before, int r) {
+    return static_cast<std::uint32_t>(
+        __builtin_popcount(_mm512_cmple_epi16_mask(_mm512_load_si512(before),
+                                                   _mm512_set1_epi16(static_cast<short>(r)))) -
+        1);
+  }
+};
+
+// Whether the processor has what the 256-bit way needs.
+bool avx2Available() {
+  static const bool available = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("bmi") &&
+           __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("popcnt");
+  }();
+  return available;
+}
+
+// Whether the 256-bit way is the one to take where the 512-bit one is not
+// had: AMD processors of families 15h and 17h have what it needs, but take a
+// time for a bit deposit that grows with the bits set in its mask, which
+// makes the way slower there than the portable one.
+bool avx2Chosen() {
+  static const bool chosen = [] {
+    __builtin_cpu_init();
+    return avx2Available() && !__builtin_cpu_is("amdfam15h") && !__builtin_cpu_is("amdfam17h");
+  }();
+  return chosen;
+}
+
 // Whether the processor has what the 512-bit way needs.
 bool wideAvailable() {
   static const bool available = [] {
@@ -205,7 +289,7 @@ class lxDrawWindow {
   // read as well (any draws: their positions are worked out and not used).
   // With 128-bit vectors.
   void takePortable(const int* k, int n, std::int32_t* last) {
-    refillIfShort<false>();
+    refillIfShort<lxShuffleWay::portable>();
     alignas(16) std::int32_t p[batch];
     positionsAtStart(k, p, std::make_index_sequence<batch>{});
     // The counts before the groups, compared as signed integers with the
@@ -260,13 +344,72 @@ class lxDrawWindow {
     lowerGroups(takenIn, n);
   }
 
+  // The same with 256-bit vectors and bit deposit, on a processor that has
+  // them (avx2Available); only k[0 .. n) are read.
+  __attribute__((target("avx2,bmi,bmi2,popcnt")))
+  void takeAvx2(const int* k, int n, std::int32_t* last) {
+    refillIfShort<lxShuffleWay::avx2>();
+    // The counts before the groups, compared as signed integers with the
+    // positions: both are moved down by 0x8000.
+    const __m256i flip = _mm256_set1_epi16(static_cast<short>(0x8000));
+    const auto* gb = reinterpret_cast<const __m256i*>(m_groupBefore);
+    const __m256i g0 = _mm256_xor_si256(_mm256_load_si256(gb), flip);
+    const __m256i g1 = _mm256_xor_si256(_mm256_load_si256(gb + 1), flip);
+    // The positions, one draw after the other, as positionsAtStart finds
+    // them, with the t in two vectors of sixteen lanes, and their groups:
+    // the last group whose count is at most the position.
+    std::uint32_t groupOf[batch];
+    std::int32_t inGroup[batch];
+    __m256i t0 = _mm256_set1_epi16(-1);
+    __m256i t1 = t0;
+    for (int i = 0; i < n; ++i) {
+      const int key = k[i];
+      const __m256i keys = _mm256_set1_epi16(static_cast<short>(key));
+      // Each lane above key is -1 in above0 or above1; t goes down by one
+      // there.
+      const __m256i above0 = _mm256_cmpgt_epi16(t0, keys);
+      const __m256i above1 = _mm256_cmpgt_epi16(t1, keys);
+      t0 = _mm256_add_epi16(t0, above0);
+      t1 = _mm256_add_epi16(t1, above1);
+      const int at = key + i - countLanes(above0, above1);
+      // Lane i (which held -1) takes key.
+      t0 = _mm256_blendv_epi8(t0, keys, _mm256_loadu_si256(
+                                            reinterpret_cast<const __m256i*>(laneAt.at + batch - i)));
+      t1 = _mm256_blendv_epi8(t1, keys, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                                            laneAt.at + batch + 16 - i)));
+      const __m256i ats = _mm256_set1_epi16(static_cast<short>(at ^ 0x8000));
+      const auto g = static_cast<std::uint32_t>(
+          groups - 1 - countLanes(_mm256_cmpgt_epi16(g0, ats), _mm256_cmpgt_epi16(g1, ats)));
+      groupOf[i] = g;
+      inGroup[i] = at - m_groupBefore[g];
+    }
+    // The words and the bits.
+    std::uint32_t slot[batch];
+    depositSlots<wordsOf256>(groupOf, inGroup, n, slot);
+    // The slots taken, and the counts after them.
+    std::uint32_t takenIn[groups] = {};
+    const __m256i firstLanes =
+        _mm256_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const __m256i secondLanes = _mm256_add_epi16(firstLanes, _mm256_set1_epi16(16));
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t word = takeSlot(slot[i], last - i);
+      // The counts before the words behind it in its group go down by one.
+      const __m256i ws = _mm256_set1_epi16(static_cast<short>(word % groupWords));
+      auto* row = reinterpret_cast<__m256i*>(m_wordBefore + word / groupWords * groupWords);
+      _mm256_store_si256(row, _mm256_add_epi16(_mm256_load_si256(row),
+                                               _mm256_cmpgt_epi16(firstLanes, ws)));
+      _mm256_store_si256(row + 1, _mm256_add_epi16(_mm256_load_si256(row + 1),
+                                                   _mm256_cmpgt_epi16(secondLanes, ws)));
+      ++takenIn[word / groupWords];
+    }
+    lowerGroups(takenIn, n);
+  }
+
   // The same with 512-bit vectors and bit deposit, on a processor that has
   // them (wideAvailable); only k[0 .. n) are read.
   __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
   void takeWide(const int* k, int n, std::int32_t* last) {
-    refillIfShort<true>();
-    const std::int16_t* const wordBefore = m_wordBefore;
-    const std::uint64_t* const bits = m_bits;
+    refillIfShort<lxShuffleWay::wide>();
     const __m512i one = _mm512_set1_epi16(1);
     const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
                                            18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
@@ -294,18 +437,7 @@ class lxDrawWindow {
     }
     // The words and the bits.
     std::uint32_t slot[batch];
-    for (int i = 0; i < n; ++i) {
-      const std::uint32_t g = groupOf[i];
-      int r = inGroup[i];
-      const std::int16_t* before = wordBefore + g * groupWords;
-      const std::uint32_t w =
-          __builtin_popcount(_mm512_cmple_epi16_mask(
-              _mm512_load_si512(before), _mm512_set1_epi16(static_cast<short>(r)))) - 1;
-      r -= before[w];
-      const std::uint32_t word = g * groupWords + w;
-      slot[i] = word * wordBits + static_cast<std::uint32_t>(__builtin_ctzll(
-                                      _pdep_u64(std::uint64_t{1} << r, bits[word])));
-    }
+    depositSlots<wordsOf512>(groupOf, inGroup, n, slot);
     // The slots taken, and the counts after them.
     alignas(64) std::uint16_t takenIn[groups] = {};
     for (int i = 0; i < n; ++i) {
@@ -335,9 +467,30 @@ class lxDrawWindow {
  private:
   // Refills the window when the next batch could reach past its elements
   // while elements are left behind it.
-  template <bool Wide>
+  template <lxShuffleWay Way>
   void refillIfShort() {
-    if (m_live < reach + batch && m_nextFresh < m_count) refill<Wide>();
+    if (m_live < reach + batch && m_nextFresh < m_count) refill<Way>();
+  }
+
+  // The slots of n positions, found in the words and the bits: position i
+  // is in group groupOf[i], with inGroup[i] marked slots before it in the
+  // group. Its word, the last of the group whose count is at most
+  // inGroup[i], is found by Words::last over the group's counts; its bit by
+  // bit deposit. Called only from the ways that have what Words and bit
+  // deposit need, into which it is inlined.
+  template <class Words>
+  __attribute__((always_inline, target("bmi,bmi2"))) void depositSlots(
+      const std::uint32_t* groupOf, const std::int32_t* inGroup, int n,
+      std::uint32_t* slot) const {
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t g = groupOf[i];
+      const int r = inGroup[i];
+      const std::int16_t* before = m_wordBefore + g * groupWords;
+      const std::uint32_t word = g * groupWords + Words::last(before, r);
+      const int inWord = r - m_wordBefore[word];
+      slot[i] = word * wordBits + static_cast<std::uint32_t>(__builtin_ctzll(
+                                      _pdep_u64(std::uint64_t{1} << inWord, m_bits[word])));
+    }
   }
 
   // The element in the slot into out, its mark cleared; the slot's word.
@@ -364,14 +517,16 @@ class lxDrawWindow {
   // recomputes the bitmap and the counts of the groups in use. At the first
   // refill of a shuffle nothing is live, and the bits left by an earlier
   // shuffle are not read.
-  template <bool Wide>
+  template <lxShuffleWay Way>
   void refill() {
     std::int32_t* const element = m_element;
     std::uint64_t* const bits = m_bits;
     std::int32_t filled = 0;
     if (m_live > 0) {
-      if constexpr (Wide)
+      if constexpr (Way == lxShuffleWay::wide)
         filled = compactWide();
+      else if constexpr (Way == lxShuffleWay::avx2)
+        filled = compactAvx2();
       else
         for (int word = 0; word < m_groups * groupWords; ++word)
           for (std::uint64_t marked = bits[word]; marked != 0; marked &= marked - 1)
@@ -395,6 +550,33 @@ class lxDrawWindow {
       }
       total += inGroup;
     }
+  }
+
+  // Moves the elements still in the window to its front, in their order,
+  // eight slots at a time; the number of them. Elements are left in the
+  // window at a refill only when the count is above the window's slots, so
+  // that every slot is in use and holds an element. The eight slots are
+  // read before they are written, and each write of eight ends within the
+  // slots read; the slots it writes past the elements moved are written
+  // again or left unmarked.
+  __attribute__((target("avx2,bmi,bmi2,popcnt")))
+  std::int32_t compactAvx2() {
+    std::int32_t* const element = m_element;
+    std::int32_t filled = 0;
+    for (int word = 0; word < windowWords; ++word) {
+      const std::uint64_t marked = m_bits[word];
+      const auto* from = reinterpret_cast<const __m256i*>(element + word * wordBits);
+      for (int part = 0; part < wordBits / 8; ++part) {
+        const auto live = static_cast<std::uint32_t>((marked >> (8 * part)) & 0xFF);
+        const __m256i moved = _mm256_permutevar8x32_epi32(
+            _mm256_loadu_si256(from + part),
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(
+                reinterpret_cast<const __m128i*>(liveLanes.at + live))));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(element + filled), moved);
+        filled += __builtin_popcount(live);
+      }
+    }
+    return filled;
   }
 
   // Moves the elements still in the window to its front, in their order,
@@ -461,6 +643,13 @@ struct portableBatch {
   }
 };
 
+struct avx2Batch {
+  __attribute__((target("avx2,bmi,bmi2,popcnt")))
+  static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
+    window.takeAvx2(k, n, last);
+  }
+};
+
 struct wideBatch {
   __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
   static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
@@ -469,11 +658,17 @@ struct wideBatch {
 };
 
 // Each way of taking is a function of its own, so that the compiler gives
-// its loops the registers to itself; the wide one is compiled for the
-// instructions it uses, so that its batches are taken within it.
+// its loops the registers to itself; the 256-bit and the wide one are
+// compiled for the instructions they use, so that their batches are taken
+// within them.
 __attribute__((noinline)) void drawPortable(lxDrawWindow& window, std::int32_t count,
                                             std::int32_t* order) {
   drawInBatches<portableBatch>(window, count, order);
+}
+
+__attribute__((noinline, target("avx2,bmi,bmi2,popcnt")))
+void drawAvx2(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
+  drawInBatches<avx2Batch>(window, count, order);
 }
 
 __attribute__((noinline, target("avx512f,avx512bw,bmi,bmi2,popcnt")))
@@ -487,7 +682,15 @@ lxShuffleScratch::lxShuffleScratch() = default;
 lxShuffleScratch::~lxShuffleScratch() = default;
 
 bool lxShuffleWayAvailable(lxShuffleWay way) {
-  return way == lxShuffleWay::portable || wideAvailable();
+  switch (way) {
+    case lxShuffleWay::portable:
+      return true;
+    case lxShuffleWay::avx2:
+      return avx2Available();
+    case lxShuffleWay::wide:
+      return wideAvailable();
+  }
+  return false;
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch,
@@ -516,13 +719,17 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratc
   taking.start(count, scratch.m_element.get());
   if (way == lxShuffleWay::wide && wideAvailable())
     drawWide(taking, count, order);
+  else if (way == lxShuffleWay::avx2 && avx2Available())
+    drawAvx2(taking, count, order);
   else
     drawPortable(taking, count, order);
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch) {
   lxDrawShuffleOrder(count, order, scratch,
-                     wideAvailable() ? lxShuffleWay::wide : lxShuffleWay::portable);
+                     wideAvailable() ? lxShuffleWay::wide
+                     : avx2Chosen()  ? lxShuffleWay::avx2
+                                     : lxShuffleWay::portable);
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order) {

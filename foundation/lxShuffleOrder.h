@@ -7,10 +7,13 @@
 class lxDrawWindow;
 
 // The ways a shuffle of more than a few elements can be drawn: one for any
-// x86-64 processor, and one for processors that have the 512-bit vector
-// instructions (AVX-512BW) and bit deposit (BMI2), which lxDrawShuffleOrder
-// takes where the processor has them. Both give the same order.
-enum class lxShuffleWay { portable, wide };
+// x86-64 processor, one for processors that have the 256-bit vector
+// instructions (AVX2) and bit deposit (BMI2), and one for processors that
+// have the 512-bit vector instructions (AVX-512BW) and bit deposit.
+// lxDrawShuffleOrder takes the last of them that the processor has, but the
+// portable one rather than the 256-bit one on processors whose bit deposit is
+// slow. All give the same order.
+enum class lxShuffleWay { portable, avx2, wide };
 
 // The memory that shuffles of more than a few elements draw in, kept by its
 // owner from one shuffle to the next, so that shuffling again does not

@@ -45,7 +45,7 @@ std::vector<std::int32_t> drawnOneByOne(std::int32_t count, unsigned seed) {
 // The ways of drawing that this processor has.
 std::vector<lxShuffleWay> availableWays() {
   std::vector<lxShuffleWay> ways;
-  for (lxShuffleWay way : {lxShuffleWay::portable, lxShuffleWay::wide})
+  for (lxShuffleWay way : {lxShuffleWay::portable, lxShuffleWay::avx2, lxShuffleWay::wide})
     if (lxShuffleWayAvailable(way)) ways.push_back(way);
   return ways;
 }
@@ -69,7 +69,9 @@ void expectSameOrder(std::int32_t count, unsigned seed, lxShuffleScratch& scratc
     std::string how;
     if (d < ways.size()) {
       lxDrawShuffleOrder(count, order.data(), scratch, ways[d]);
-      how = ways[d] == lxShuffleWay::wide ? ", the wide way" : ", the portable way";
+      how = ways[d] == lxShuffleWay::wide   ? ", the wide way"
+            : ways[d] == lxShuffleWay::avx2 ? ", the 256-bit way"
+                                            : ", the portable way";
     } else if (d == ways.size()) {
       lxDrawShuffleOrder(count, order.data(), scratch);
     } else {
