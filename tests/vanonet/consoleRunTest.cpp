@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string_view>
 
 namespace {
 
@@ -201,11 +202,29 @@ protected:
         before + "zeltoGraphClasses='" + classes + "' '" + program + "' " +
         initial + " " + unit + " " + terminal + " </dev/null " + streams;
     const int status = std::system(command.c_str());
-    output = read(path("output.txt")) + read(path("errors.txt"));
+    output = withoutSpinner(read(path("output.txt")) + read(path("errors.txt")));
     // A sanitizer's report (its exit status may equal the program's).
     EXPECT_EQ(output.find("Sanitizer"), std::string::npos) << output;
     EXPECT_EQ(output.find("runtime error:"), std::string::npos) << output;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The text without the spinner's turns: a run that takes longer than the
+  // spinner's interval (a slow or busy machine) shows a character and a
+  // carriage return between its lines, which the lines looked for do not
+  // have.
+  static std::string withoutSpinner(const std::string& text) {
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const bool turn = i + 1 < text.size() && text[i + 1] == '\r' &&
+                        std::string_view("|/-\\").find(text[i]) != std::string_view::npos;
+      if (turn)
+        ++i;
+      else
+        kept += text[i];
+    }
+    return kept;
   }
 
   bool said(const std::string& line) {
