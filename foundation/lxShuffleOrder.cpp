@@ -681,6 +681,12 @@ void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
 lxShuffleScratch::lxShuffleScratch() = default;
 lxShuffleScratch::~lxShuffleScratch() = default;
 
+void lxShuffleScratch::release() {
+  m_window.reset();
+  m_element.reset();
+  m_elementSlots = 0;
+}
+
 bool lxShuffleWayAvailable(lxShuffleWay way) {
   switch (way) {
     case lxShuffleWay::portable:

@@ -20,14 +20,18 @@ enum class lxShuffleWay { portable, avx2, wide };
 // allocate it again: a graph whose vertex list is shuffled before every
 // randomised match search keeps one. It grows with the largest count drawn
 // in it, up to a bound (the window's slots, a little over 256 KiB with the
-// window itself), and is freed with its owner. One shuffle at a time may use
-// it.
+// window itself), and is freed with its owner or by release. One shuffle at
+// a time may use it.
 class lxShuffleScratch {
  public:
   lxShuffleScratch();
   ~lxShuffleScratch();
   lxShuffleScratch(const lxShuffleScratch&) = delete;
   lxShuffleScratch& operator=(const lxShuffleScratch&) = delete;
+
+  // Gives back the memory, as a new scratch has none; the next shuffle
+  // that needs it makes it again.
+  void release();
 
  private:
   friend void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,

@@ -422,7 +422,7 @@ void Vanonet::clear() {
   std::vector<orderEntry>().swap(m_vertexOrder);
   std::vector<orderEntry>().swap(m_shuffledOrder);
   std::vector<std::int32_t>().swap(m_draws);
-  m_shuffleScratch.reset();
+  m_shuffleScratch.release();
   dropSpareStates();
 }
 

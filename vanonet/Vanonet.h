@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
-#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -481,14 +480,13 @@ class Vanonet : public exprParser, public lxGraph {
   // The record of the vertex order, the number of emptied entries in it and
   // whether a change that bypassed it left it out of date; the working
   // arrays and the memory of the draws of shuffleVertices, kept from one
-  // shuffle to the next (the memory of the draws is made at the first
-  // shuffle). clear gives them all back.
+  // shuffle to the next. clear gives them all back.
   std::vector<orderEntry> m_vertexOrder;
   std::size_t m_orderGaps = 0;
   bool m_orderStale = false;
   std::vector<orderEntry> m_shuffledOrder;
   std::vector<std::int32_t> m_draws;
-  std::optional<lxShuffleScratch> m_shuffleScratch;
+  lxShuffleScratch m_shuffleScratch;
 
   // Reading state: the first vertex read with each number (in place of the
   // temporary "__ID__" attributes), small non-negative numbers by position

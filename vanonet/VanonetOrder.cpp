@@ -53,8 +53,7 @@ void Vanonet::shuffleVertices() {
   compactVertexOrder();
   const std::int32_t n = m_vertices.count();
   m_draws.resize(static_cast<std::size_t>(n));
-  if (!m_shuffleScratch) m_shuffleScratch.emplace();
-  lxDrawShuffleOrder(n, m_draws.data(), *m_shuffleScratch);
+  lxDrawShuffleOrder(n, m_draws.data(), m_shuffleScratch);
   m_shuffledOrder.resize(static_cast<std::size_t>(n));
   for (std::int32_t j = 0; j < n; ++j) {
     const orderEntry& e = m_vertexOrder[static_cast<std::size_t>(m_draws[static_cast<std::size_t>(j)])];
