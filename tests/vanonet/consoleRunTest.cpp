@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -1073,6 +1074,60 @@ TEST_F(consoleMemoryRun, MemoryRunningOutInARulesValuesIsNoFailureOfTheRule) {
     }
     EXPECT_GT(reported, 0) << unit;
     EXPECT_GT(ready, 0) << unit;
+  }
+}
+
+// The lines that the worker writes, with one of its allocations failing at
+// a time, from its first on: the "RUNNING '" line, cut short where memory ran
+// out, ends before the report, which begins on a line of its own; and a run
+// is reported once, its failure (the apply of zap finds nothing) with every
+// line, whatever allocation of the report fails.
+TEST_F(consoleMemoryRun, AReportBeginsOnItsOwnLineAndIsGivenOnce) {
+  write("zap.vrule", zapRule);
+  write("report.mod",
+        "module report\ngraph class : Vanonet\n"
+        "exports transformation unit Works; transformation unit Fails\nrealized by\n"
+        "transformation unit Works\n  initial :\n  body : apply once grow\n"
+        "  terminal :\nend;\n"
+        "transformation unit Fails\n  initial :\n  body : apply once zap\n"
+        "  terminal :\nend\nend.\n");
+  const std::string directory = ZELTO_ADDRESS_LIMIT_DIR;
+  const std::string counted = path("allocations.txt");
+  for (const std::string unit : {"Works", "Fails"}) {
+    const std::string running = "RUNNING '" + unit + "'...";
+    const std::vector<std::string> memory{"caugh't: std::bad_alloc",
+                                          "of transformation unit: " + unit};
+    const std::vector<std::string> failure{
+        "caugh't: Reduced rule set without having applied a rule",
+        "from class: zeltoEvalApply", "of transformation unit: " + unit};
+    int cut = 0;
+    long allocations = 1;
+    for (long n = 0; n <= allocations; ++n) {
+      SCOPED_TRACE(unit + ", failing allocation " + std::to_string(n) + " of the worker");
+      std::filesystem::remove(counted);
+      run("report." + unit, "end.vn", "one", ">output.txt 2>&1",
+          "LD_PRELOAD='" + directory + "/libaddresslimit.so' ZELTO_FAIL_WORKER_AT=" +
+              std::to_string(n) + " ZELTO_ALLOCATIONS_FILE='" + counted + "' ");
+      allocations = std::strtol(read(counted).c_str(), nullptr, 10);
+      // The worker's lines, between the loading and the saving.
+      const std::string loaded = "Loading initial graph 'one'...ok.\n";
+      const std::size_t from = output.find(loaded);
+      const std::size_t to = output.find("Saving terminal graph");
+      ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << output;
+      std::vector<std::string> lines;
+      std::istringstream worker(output.substr(from + loaded.size(), to - from - loaded.size()));
+      for (std::string line; std::getline(worker, line);) lines.push_back(line);
+      // What there is of the "RUNNING '" line, unless memory ran out at its
+      // first piece.
+      if (!lines.empty() && lines[0].rfind("RUNNING '", 0) == 0) {
+        EXPECT_EQ(running.rfind(lines[0], 0), 0u) << output;
+        if (lines[0] != running) ++cut;
+        lines.erase(lines.begin());
+      }
+      const bool ready = lines.size() == 1 && lines[0].rfind("READY '" + unit + "'...", 0) == 0;
+      EXPECT_TRUE(lines == memory || (unit == "Fails" ? lines == failure : ready)) << output;
+    }
+    EXPECT_GT(cut, 0) << unit;
   }
 }
 
