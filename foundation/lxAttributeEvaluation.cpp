@@ -89,16 +89,15 @@ void deleteFrom(std::vector<lxAttribute*>& values, std::size_t first) {
   values.resize(first);
 }
 
-// Appends the attribute to the values; false, with the attribute deleted,
-// when memory cannot be had.
-bool keep(std::vector<lxAttribute*>& values, lxAttribute* a) {
+// Appends the attribute to the values. Memory that cannot be had is no
+// attribute that failed: the attribute is deleted and std::bad_alloc goes on.
+void keep(std::vector<lxAttribute*>& values, lxAttribute* a) {
   try {
     values.push_back(a);
-  } catch (const std::bad_alloc&) {
+  } catch (...) {
     delete a;
-    return false;
+    throw;
   }
-  return true;
 }
 
 // Whether a text may call a library: every library reference begins with
@@ -120,7 +119,7 @@ bool evaluateInto(std::vector<lxAttribute*>& results, lxElement* ruleElement,
     const lxAttribute* a = *ap;
     if (!a->hasExpression()) {
       if (lxAttributeNames.find(a->name())) continue;  // registered: kept off
-      if (!keep(results, a->clone())) return false;
+      keep(results, a->clone());
       continue;
     }
     if (!context) return false;
@@ -133,7 +132,8 @@ bool evaluateInto(std::vector<lxAttribute*>& results, lxElement* ruleElement,
     }
     if (!value) return false;
     lxAttribute* made = attributeFor(a, value.get());
-    if (!made || !keep(results, made)) return false;
+    if (!made) return false;
+    keep(results, made);
   }
   return true;
 }
@@ -179,6 +179,11 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
                          lxCompiledExpressions* compiled) {
   if (!target || !ruleElement) return 0;
   std::vector<lxAttribute*> values;
+  // What memory running out leaves of the values goes with them.
+  struct owned {
+    std::vector<lxAttribute*>& values;
+    ~owned() { deleteFrom(values, 0); }
+  } guard{values};
   if (!lxEvaluateAttributeValues(ruleElement, context, compiled, values))
     return 0;
   lxApplyAttributeValues(target, values.data(), values.size());
@@ -206,7 +211,26 @@ int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
 
 void lxApplyAttributeValues(lxElement* target, lxAttribute** values,
                             std::size_t count) {
+  using attributeList = lxList<lxAttribute*>;
   lxList<lxAttribute*>& attributes = target->attributes();
+  // An entry for every value whose name the target lacks, made before
+  // anything changes: a value that could not be appended would be lost.
+  // (A name given twice needs one entry; the other is given back.)
+  struct entries {
+    std::vector<attributeList::Node*> nodes;
+    ~entries() {
+      for (attributeList::Node* n : nodes) attributeList::discardNode(n);
+    }
+  } spare;
+  std::size_t needed = 0;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!target->findAttribute(values[i]->name())) ++needed;
+  spare.nodes.reserve(needed);
+  for (; needed > 0; --needed) {
+    attributeList::Node* n = attributeList::detachedNode(nullptr);
+    if (!n) throw std::bad_alloc();
+    spare.nodes.push_back(n);
+  }
   for (std::size_t i = 0; i < count; ++i) {
     lxAttribute* value = values[i];
     values[i] = nullptr;
@@ -214,9 +238,12 @@ void lxApplyAttributeValues(lxElement* target, lxAttribute** values,
     if (mine) {
       lxCopyAttributeValue(mine, value);
       delete value;
-    } else if (!attributes.append(value)) {
-      delete value;
+      continue;
     }
+    attributeList::Node* n = spare.nodes.back();
+    spare.nodes.pop_back();
+    *n->element = value;
+    attributes.appendNode(n);
   }
 }
 

@@ -61,7 +61,9 @@ class lxCompiledExpressions {
 // results are merged (only equal types take a value); a target without any
 // receives them all. 1 when every attribute could be passed on; 0 when one
 // failed (including a null context for an attribute with an expression, or a
-// null element), and then the target is left as it was. Nothing is raised.
+// null element), and then the target is left as it was. An expression's
+// exprException is such a failure; memory that runs out is none: it throws
+// std::bad_alloc, with the target as it was.
 //
 // It is lxEvaluateAttributeValues followed by lxApplyAttributeValues; a
 // caller that must know that every element of a rule's side can be passed on
@@ -78,7 +80,8 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
 // element passes on, in its order, appended to values, which then owns them
 // (each is a new attribute: a value of an expression, or a clone). 1 when
 // every attribute could be passed on; 0 when one failed, and then values
-// holds what it held before and no element is touched. The rule element's
+// holds what it held before and no element is touched. Memory that runs out
+// throws std::bad_alloc, values again as before. The rule element's
 // attribute cursor is kept. Trees come from compiled as above.
 int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
                               lxCompiledExpressions* compiled,
@@ -89,7 +92,9 @@ int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
 // value's name takes its value (only between equal types), and the other
 // values are appended. The target takes over an appended value instead of a
 // clone; every other one is deleted. Each entry is set to null as it is
-// consumed. Nothing can fail.
+// consumed. The list entries for the appended values are made first: when
+// they cannot be had, std::bad_alloc is thrown before anything changes (the
+// values stay the caller's).
 void lxApplyAttributeValues(lxElement* target, lxAttribute** values,
                             std::size_t count);
 

@@ -1,5 +1,7 @@
 #include "lxGraph.h"
 
+#include <new>
+
 // ---------------------------------------------------------------- lxGraph
 
 lxGraph::lxGraph(const textString& className) : m_className(className) {}
@@ -78,7 +80,10 @@ void lxElement::mergeAttributes(lxList<lxAttribute*>& list) {
       lxCopyAttributeValue(mine, *a);
     } else {
       lxAttribute* copy = (*a)->clone();
-      if (!m_attributes.append(copy)) delete copy;
+      if (!m_attributes.append(copy)) {
+        delete copy;
+        throw std::bad_alloc();
+      }
     }
   }
 }

@@ -121,10 +121,13 @@ class lxElement {
   // For each attribute of list, in order: an attribute of that name here
   // takes its value (lxCopyAttributeValue, so only between equal type codes);
   // otherwise a clone of it is appended. The list stays the caller's; its
-  // cursor is moved.
+  // cursor is moved. A clone that cannot have its memory throws
+  // std::bad_alloc, with the attributes before it merged: an element
+  // missing an attribute must not pass for a whole one.
   void mergeAttributes(lxList<lxAttribute*>& list);
   // Deletes every attribute, then appends clones of those of list in order.
-  // The list stays the caller's; its cursor is moved.
+  // The list stays the caller's; its cursor is moved. Memory that runs out
+  // throws std::bad_alloc, as for mergeAttributes.
   void replaceAttributes(lxList<lxAttribute*>& list);
 
  private:

@@ -53,6 +53,8 @@ void messageStream::lineWithoutMemory(std::string_view text) noexcept {
   clearLine();
 }
 
+void messageStream::endLineWithoutMemory() noexcept { clearLine(); }
+
 const textString& messageStream::line() const {
   if (!m_lineCurrent) {
     m_line = textString(m_buffer.c_str());

@@ -45,12 +45,20 @@ public:
   // shows nothing.
   virtual void lineWithoutMemory(std::string_view text) noexcept;
 
+  // Ends the line written so far, when anything was written since the last
+  // newline, as a whole line, needing no memory: a line that a failure cut
+  // short is shown as far as it got, and what comes next (the report of
+  // the failure) begins on a line of its own. This base drops it.
+  virtual void endLineWithoutMemory() noexcept;
+
   // The text of the line written so far, without a newline.
   const textString& line() const;
 
 protected:
   // Empties the buffer; needs no memory.
   void clearLine() noexcept;
+  // The line written so far, read in place; needs no memory.
+  std::string_view lineSoFar() const noexcept { return m_buffer; }
 
 private:
   // Appends the characters in place: a line written piece by piece costs

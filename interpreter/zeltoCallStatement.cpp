@@ -3,6 +3,7 @@
 #include "zeltoException.h"
 
 #include <exception>
+#include <new>
 
 namespace {
 
@@ -43,6 +44,11 @@ void zeltoCallStatement::evaluate(lxGraph* graph, zeltoUnit* unit,
   } catch (const zeltoException& e) {
     error = textString("Exception in the library function '") + m_libraryName +
             "." + m_methodName + "': " + e.message();
+  } catch (const std::bad_alloc&) {
+    // Memory that ran out is no failure of the function: the run ends on
+    // it as anywhere else (a runtime error would make a unit condition
+    // false).
+    throw;
   } catch (const std::exception& e) {
     error = textString("Exception in the library function '") + m_libraryName +
             "." + m_methodName + "': " + e.what();

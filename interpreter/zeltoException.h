@@ -22,8 +22,10 @@ public:
   zeltoException& operator=(const zeltoException& other) = default;
   ~zeltoException() = default;
 
-  textString className() const { return m_className; }
-  textString message() const { return m_message; }
+  // Read in place: reading needs no memory (the report of a run that ran
+  // out of memory reads them).
+  const textString& className() const { return m_className; }
+  const textString& message() const { return m_message; }
 
 private:
   textString m_className;

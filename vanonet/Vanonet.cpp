@@ -343,7 +343,7 @@ void copyAttributes(lxElement& to, lxElement& from) {
     lxAttribute* copy = (*a)->clone();
     if (!to.attributes().append(copy)) {
       delete copy;
-      continue;
+      throw std::bad_alloc();
     }
     copies.emplace(key, copy);
   }

@@ -221,7 +221,9 @@ class Vanonet : public exprParser, public lxGraph {
 
   // A new graph with copies of all vertices and edges (labels and attribute
   // clones), as its lxGraph part; null when an edge end is not a vertex of
-  // this graph. This graph is unchanged apart from its lists' cursors.
+  // this graph, or when memory cannot be had for a vertex or an edge (an
+  // attribute that cannot be had throws std::bad_alloc). This graph is
+  // unchanged apart from its lists' cursors.
   lxGraph* clone() override;
   // Destroys every vertex, then every edge, and empties both lists. The
   // storage kept for the next rule applications goes as well.

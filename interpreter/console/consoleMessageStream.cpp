@@ -2,29 +2,37 @@
 
 #include <cstdio>
 
-void consoleMessageStream::flushLine() {
-  const textString& text = line();
-  // The whole line goes out under one lock of standard output, so a line of
-  // the worker is never split by the main thread's spinner characters.
+namespace {
+
+// Writes the text and an end of line to standard output and shows them at
+// once. The whole line goes out under one lock of standard output, so a line
+// of the worker is never split by the main thread's spinner characters.
+void showLine(std::string_view text) noexcept {
   std::FILE* out = stdout;
   flockfile(out);
-  if (text.length() > 0) {
-    std::fwrite(text.text(), 1, static_cast<std::size_t>(text.length()), out);
-  }
+  if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out);
   std::fputc('\n', out);
   std::fflush(out);
   funlockfile(out);
+}
+
+}  // namespace
+
+void consoleMessageStream::flushLine() {
+  // Read in place: showing a line that is complete needs no memory.
+  showLine(lineSoFar());
+  clearLine();
+}
+
+void consoleMessageStream::endLineWithoutMemory() noexcept {
+  if (lineSoFar().empty()) return;
+  showLine(lineSoFar());
   clearLine();
 }
 
 void consoleMessageStream::lineWithoutMemory(std::string_view text) noexcept {
   clearLine();
-  std::FILE* out = stdout;
-  flockfile(out);
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fputc('\n', out);
-  std::fflush(out);
-  funlockfile(out);
+  showLine(text);
 }
 
 // Constructed at compile time, and its destruction is registered before

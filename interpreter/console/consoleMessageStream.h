@@ -12,12 +12,15 @@ public:
 
   // Writes the collected line (an empty line when nothing was collected)
   // with its end of line to standard output, flushes it and empties the
-  // buffer.
+  // buffer. Needs no memory: a line that is complete is always shown.
   void flushLine() override;
   // Drops the line collected so far and writes text with its end of line
   // to standard output, through the stream's own buffer, which is there
   // since the program's first line.
   void lineWithoutMemory(std::string_view text) noexcept override;
+  // Writes the line collected so far, when there is one, with an end of
+  // line, as flushLine does.
+  void endLineWithoutMemory() noexcept override;
 };
 
 // The one console stream of the program. It is constant-initialised and

@@ -9,30 +9,17 @@
 #include "zeltoFiles.h"
 #include "zeltoUnit.h"
 
+#include <charconv>
 #include <cstddef>
+#include <cstdio>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <new>
+#include <string>
 #include <string_view>
 
 namespace {
-
-// An exception's message as the runner shows it: each of its lines escaped
-// (it may repeat a rule's name or a library's text), the line feeds between
-// them kept, for the interpreter's own messages may go on on a second line
-// (the "Finished loop" message of an apply statement).
-textString shownMessage(const textString& message) {
-  textString shown;
-  int start = 0;
-  for (;;) {
-    const int feed = message.find('\n', start);
-    const int end = feed < 0 ? message.length() : feed;
-    shown += escapedText(message.substring(start, end - 1));
-    if (feed < 0) return shown;
-    shown += "\n";
-    start = feed + 1;
-  }
-}
 
 // What the report of a run's end may need at most, kept from the start of
 // the run.
@@ -58,6 +45,70 @@ private:
   char m_text[1024];
   std::size_t m_length = 0;
 };
+
+std::string_view viewOf(const textString& text) noexcept {
+  return text.length() > 0
+             ? std::string_view(text.text(), static_cast<std::size_t>(text.length()))
+             : std::string_view();
+}
+
+// One line of the report of a run's end: a text of the runner's own, a
+// text from elsewhere shown escaped, and a text of the runner's own again. A
+// message is escaped line by line with the line feeds between kept, for the
+// interpreter's own messages may go on on a second line (the "Finished loop"
+// message of an apply statement); a name is escaped whole.
+struct reportLine {
+  std::string_view lead;
+  std::string_view shown = {};
+  bool message = false;
+  std::string_view tail = {};
+};
+
+// Hands the line's text, piece by piece, to write(context, piece, length).
+void writeReportLine(const reportLine& line,
+                     void (*write)(void* context, const char* piece, std::size_t length),
+                     void* context) {
+  write(context, line.lead.data(), line.lead.size());
+  if (!line.message) {
+    writeEscapedText(line.shown, write, context);
+  } else {
+    std::string_view rest = line.shown;
+    for (;;) {
+      const std::size_t feed = rest.find('\n');
+      writeEscapedText(rest.substr(0, feed), write, context);
+      if (feed == std::string_view::npos) break;
+      write(context, "\n", 1);
+      rest.remove_prefix(feed + 1);
+    }
+  }
+  write(context, line.tail.data(), line.tail.size());
+}
+
+// Writes the lines of a report, each once. They are made with memory as
+// every message is; when memory runs out for one of them, that line (what it
+// had begun is dropped) and those after it are written with none.
+void writeReport(const reportLine* lines, std::size_t count) noexcept {
+  std::size_t done = 0;
+  try {
+    for (; done < count; ++done) {
+      std::string text;
+      writeReportLine(
+          lines[done],
+          [](void* context, const char* piece, std::size_t length) {
+            static_cast<std::string*>(context)->append(piece, length);
+          },
+          &text);
+      *zeltoMessages << text.c_str() << '\n';
+    }
+    return;
+  } catch (...) {
+  }
+  for (; done < count; ++done) {
+    fixedLine line;
+    writeReportLine(lines[done], fixedLine::appendPiece, &line);
+    zeltoMessages->lineWithoutMemory(line.text());
+  }
+}
 
 }  // namespace
 
@@ -135,56 +186,71 @@ void zeltoCPU::runUnit() {
     failure = std::current_exception();
   }
   reserve.reset();
+  // A line that the failure cut short (the "RUNNING '" line, or a message of
+  // the run) ends where it was cut: the report begins on a line of its own.
+  zeltoMessages->endLineWithoutMemory();
+  const std::string_view started = viewOf(m_unit->name());
   if (!failure) {
-    if (zeltoAbortRequested(&m_abortRequested)) {
-      *zeltoMessages << "Program aborted by user" << '\n';
-    }
-    *zeltoMessages << "READY '" << escapedText(m_unit->name()) << "'..."
-                   << (t1 - t0) << " seconds." << '\n';
+    // The end of a run without a failure, written whatever memory is left:
+    // a run that went well is not reported as one that ran out of memory.
+    // The time as the message stream writes a real number ("%lf").
+    char time[512];
+    std::snprintf(time, sizeof time, "'...%lf seconds.", t1 - t0);
+    const reportLine aborted[] = {{"Program aborted by user"}};
+    if (zeltoAbortRequested(&m_abortRequested)) writeReport(aborted, 1);
+    const reportLine ready[] = {{"READY '", started, false, time}};
+    writeReport(ready, 1);
     return;
   }
+  // The report, each of its lines once, whatever memory is left.
   try {
     std::rethrow_exception(failure);
   } catch (const zeltoRuntimeException& e) {
     // A runtime error of a condition may carry no unit; the unit that was
     // started is the one whose run it ended.
-    zeltoUnit* unit = e.unit() ? e.unit() : m_unit;
-    *zeltoMessages << "caugh't: " << shownMessage(e.message()) << '\n';
-    *zeltoMessages << "from class: " << escapedText(e.className()) << '\n';
-    *zeltoMessages << "of transformation unit: " << escapedText(unit->name())
-                   << '\n';
+    const zeltoUnit* unit = e.unit() ? e.unit() : m_unit;
+    const reportLine lines[] = {{"caugh't: ", viewOf(e.message()), true},
+                                {"from class: ", viewOf(e.className())},
+                                {"of transformation unit: ", viewOf(unit->name())}};
+    writeReport(lines, std::size(lines));
   } catch (const zeltoInitialConditionViolated& e) {
-    *zeltoMessages << "caugh't: Initial condition violated!" << '\n';
-    *zeltoMessages << "of transformation unit: "
-                   << escapedText((e.unit() ? e.unit() : m_unit)->name()) << '\n';
+    const reportLine lines[] = {
+        {"caugh't: Initial condition violated!"},
+        {"of transformation unit: ", viewOf((e.unit() ? e.unit() : m_unit)->name())}};
+    writeReport(lines, std::size(lines));
   } catch (const zeltoTerminalConditionViolated& e) {
-    *zeltoMessages << "caugh't: Terminal condition violated!" << '\n';
-    *zeltoMessages << "of transformation unit: "
-                   << escapedText((e.unit() ? e.unit() : m_unit)->name()) << '\n';
+    const reportLine lines[] = {
+        {"caugh't: Terminal condition violated!"},
+        {"of transformation unit: ", viewOf((e.unit() ? e.unit() : m_unit)->name())}};
+    writeReport(lines, std::size(lines));
   } catch (const zeltoException& e) {
     // Any other error is reported like a runtime error, so the run still
     // ends in order and the graph is saved.
-    *zeltoMessages << "caugh't: " << shownMessage(e.message()) << '\n';
-    *zeltoMessages << "from class: " << escapedText(e.className()) << '\n';
-    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
-                   << '\n';
+    const reportLine lines[] = {{"caugh't: ", viewOf(e.message()), true},
+                                {"from class: ", viewOf(e.className())},
+                                {"of transformation unit: ", started}};
+    writeReport(lines, std::size(lines));
   } catch (const exprException& e) {
-    *zeltoMessages << "caugh't: Expression error " << static_cast<int>(e.code())
-                   << '\n';
-    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
-                   << '\n';
+    char code[16];
+    const auto made = std::to_chars(code, code + sizeof code, static_cast<int>(e.code()));
+    const reportLine lines[] = {
+        {"caugh't: Expression error ", std::string_view(code, static_cast<std::size_t>(made.ptr - code))},
+        {"of transformation unit: ", started}};
+    writeReport(lines, std::size(lines));
   } catch (const std::exception& e) {
-    *zeltoMessages << "caugh't: " << shownMessage(e.what()) << '\n';
-    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
-                   << '\n';
+    const reportLine lines[] = {{"caugh't: ", e.what(), true},
+                                {"of transformation unit: ", started}};
+    writeReport(lines, std::size(lines));
   } catch (...) {
-    *zeltoMessages << "caugh't: Unknown exception" << '\n';
-    *zeltoMessages << "of transformation unit: " << escapedText(m_unit->name())
-                   << '\n';
+    const reportLine lines[] = {{"caugh't: Unknown exception"},
+                                {"of transformation unit: ", started}};
+    writeReport(lines, std::size(lines));
   }
 }
 
 void zeltoCPU::reportWithoutMemory(std::string_view caught) noexcept {
+  // A line cut short (the "READY '" line) ends where it was cut.
+  zeltoMessages->endLineWithoutMemory();
   zeltoMessages->lineWithoutMemory(caught);
   fixedLine unitLine;
   unitLine.append("of transformation unit: ");

@@ -58,13 +58,15 @@ private:
   int mayStart(int quiet);
   // Stores the run's objects, clears the abort flag and starts the worker.
   int launch(zeltoUnit* unit, lxGraph* graph, eventListener* listener);
-  // Runs the unit and writes the lines of its end or its failure. Memory
+  // Runs the unit and writes the lines of its end or of its failure. Memory
   // kept from the start of the run is given back before those lines are
-  // made.
+  // made, and a line that the failure cut short is ended first. Each line of
+  // a failure's report is written once: one that cannot have its memory is
+  // written, with those after it, without any.
   void runUnit();
-  // The last way out when the lines of the run's end could not be made for
-  // want of memory: the line caught and the line of the started unit,
-  // written with no memory at all.
+  // The last way out when the lines of a run that ended without a failure
+  // could not be made for want of memory: the line caught and the line of
+  // the started unit, written with no memory at all.
   void reportWithoutMemory(std::string_view caught) noexcept;
 
   // A plain int, as the statements receive it by address; every access goes

@@ -65,6 +65,16 @@ TEST(zeltoCallStatement, FailuresAndEscapingExceptionsAreRuntimeErrors) {
             "'zeltoCallLib.throwNumber'");
 }
 
+// Memory that runs out in the library is memory, not a failure of the
+// function: in a unit condition a runtime error would make the condition
+// false.
+TEST(zeltoCallStatement, MemoryRunningOutInTheLibraryPassesOn) {
+  zeltoCallStatement statement("zeltoCallLib.throwOutOfMemory");
+  zeltoUnit unit("Main");
+  plainGraph graph;
+  EXPECT_THROW(statement.evaluate(&graph, &unit, nullptr, nullptr), std::bad_alloc);
+}
+
 TEST(zeltoCallStatement, BindingFailuresNameTheLibraryWrapper) {
   struct Case {
     const char* name;

@@ -14,6 +14,15 @@ void recordingMessageStream::lineWithoutMemory(std::string_view text) noexcept {
   }
 }
 
+void recordingMessageStream::endLineWithoutMemory() noexcept {
+  if (lineSoFar().empty()) return;
+  try {
+    lines.emplace_back(lineSoFar());
+  } catch (...) {
+  }
+  clearLine();
+}
+
 void recordingMessageStream::clear() {
   lines.clear();
   clearLine();

@@ -16,6 +16,8 @@ public:
   // Keeps text as a line of its own after dropping the line begun; a line
   // that cannot be kept for want of memory is lost.
   void lineWithoutMemory(std::string_view text) noexcept override;
+  // Keeps the line begun, when there is one, as a finished line.
+  void endLineWithoutMemory() noexcept override;
   // Forgets the recorded lines and any unfinished one.
   void clear();
 };

@@ -3,8 +3,8 @@
 // forked after the rule and the host are read makes the n-th allocation of
 // one application fail, so that what a process makes once, at its first
 // application, is covered too. Every time, the application either succeeds
-// with the whole result, or it fails (std::bad_alloc, or status 5) and
-// leaves the graph as it was; in mode 2 the occurrences rewritten before
+// with the whole result, or it fails with std::bad_alloc and leaves the
+// graph as it was; in mode 2 the occurrences rewritten before
 // stay, each whole, and a listener has heard 2001 for each of them. It never
 // answers "no occurrence" (3) or "not applicable" (4) while an applicable
 // occurrence is there, and the same application made again afterwards, with
@@ -281,10 +281,9 @@ TEST_F(VanonetRewriteMemory, AnApplicationIsWholeOrNothingWhicheverAllocationFai
             continue;
           }
           ASSERT_TRUE(o.failed) << at;
-          // Memory running out is reported as such, never as an answer.
-          if (!o.threw) {
-            ASSERT_EQ(o.status, 5) << at;
-          }
+          // Memory running out is reported as such, never as an answer:
+          // not even as an execution error, whose cause would be the rule.
+          ASSERT_TRUE(o.threw) << at << ", status " << o.status;
           if (w != way::allDisjoint) {
             ASSERT_EQ(o.graph, before) << at << ", status " << o.status;
             ASSERT_EQ(o.again, 0) << at;

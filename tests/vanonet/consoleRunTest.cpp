@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <sstream>
 #include <string_view>
 
 namespace {
@@ -878,13 +879,13 @@ protected:
   // with every one after it too when every is set; the allocations made
   // after the call are counted into allocations.
   int runFailing(const std::string& unit, const std::string& terminal, long n,
-                 long& allocations) {
+                 long& allocations, const std::string& initial = "one") {
     const std::string counted = path("allocations.txt");
     std::filesystem::remove(counted);
     std::filesystem::remove(path(terminal));
     const std::string directory = ZELTO_ADDRESS_LIMIT_DIR;
     const int status =
-        run(unit, terminal, "one", ">output.txt 2>&1",
+        run(unit, terminal, initial, ">output.txt 2>&1",
             "LD_LIBRARY_PATH='" + directory + "' LD_PRELOAD='" + directory +
                 "/libaddresslimit.so' ZELTO_FAIL_AT=" + std::to_string(n) +
                 " ZELTO_ALLOCATIONS_FILE='" + counted + "' ");
@@ -989,6 +990,145 @@ TEST_F(consoleMemoryRun, AConditionWithoutItsCopyIsNoFalseCondition) {
     }
   }
   EXPECT_GT(reported, 0);
+}
+
+// A rule that keeps its vertex and gives it values computed from the
+// matched vertex's attributes, under an application condition.
+const char* const computeRule =
+    "directed graphrule compute\n{\n"
+    "  left-hand side { vertex 1 = x { label a } }\n"
+    "  interface { vertex 1 <-> 1 }\n"
+    "  right-hand side { vertex 1 { label a integer n = [x.k * 3 + 1]"
+    " real q = [2.5 * 2.0] string note = [\"from \" + x.name] } }\n"
+    "  application condition = [x.k > 1]\n}\n";
+
+// Main takes the branch that its unit condition Probe, which applies
+// compute, chooses; Direct applies compute itself.
+const char* const computeModule =
+    "module values\ngraph class : Vanonet\n"
+    "exports transformation unit Main; transformation unit Direct\nrealized by\n"
+    "transformation unit Probe\n  initial :\n  body : apply once compute\n"
+    "  terminal :\nend;\n"
+    "transformation unit Main\n  initial :\n"
+    "  body : call addresslimit.failOne;\n"
+    "    if (Probe) then apply once yes else apply once no end\n"
+    "  terminal :\nend;\n"
+    "transformation unit Direct\n  initial :\n"
+    "  body : call addresslimit.failOne; apply once compute\n"
+    "  terminal :\nend\nend.\n";
+
+// Relabels the vertex a as the name says.
+std::string relabelTo(const std::string& name, const std::string& label) {
+  return "directed graphrule " + name + "\n{\n"
+         "  left-hand side { vertex 1 { label a } }\n"
+         "  interface { vertex 1 <-> 1 }\n"
+         "  right-hand side { vertex 1 { label " + label + " } }\n}\n";
+}
+
+// Memory that runs out while a rule's values are computed is memory, in a
+// unit condition as in the unit that runs: with one allocation failing at a
+// time, the run ends on std::bad_alloc or goes on as without the failure. It
+// is never an execution error of the rule, nor a false condition after which
+// the other branch runs. The last run, with the allocation after the last
+// one failing, is the run without a failure.
+TEST_F(consoleMemoryRun, MemoryRunningOutInARulesValuesIsNoFailureOfTheRule) {
+  write("compute.vrule", computeRule);
+  write("values.mod", computeModule);
+  write("yes.vrule", relabelTo("yes", "y"));
+  write("no.vrule", relabelTo("no", "n"));
+  write("g.vn",
+        "directed graph g { vertex 1 { label a integer k = 4 string name = \"first\" } }");
+  for (const std::string unit : {"Main", "Direct"}) {
+    int reported = 0;
+    int ready = 0;
+    long allocations = 1;
+    for (long n = 0; n <= allocations; ++n) {
+      SCOPED_TRACE(unit + ", failing allocation " + std::to_string(n));
+      const int status = runFailing("values." + unit, "end.vn", n, allocations, "g");
+      EXPECT_FALSE(said("Execution error")) << output;
+      const bool saved = said("Saving terminal graph 'end.vn'...ok.\n");
+      EXPECT_EQ(status, saved ? 1 : 0) << output;
+      if (said("caugh't")) {
+        ++reported;
+        EXPECT_TRUE(said("caugh't: std::bad_alloc\nof transformation unit: " + unit + "\n"))
+            << output;
+        EXPECT_FALSE(said("READY '")) << output;
+        continue;
+      }
+      EXPECT_TRUE(said("READY '" + unit + "'...")) << output;
+      if (!saved) continue;
+      ++ready;
+      Vanonet end;
+      ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1) << output;
+      ASSERT_EQ(end.vertexCount(), 1);
+      VanonetVertex* v = *end.vertices().first();
+      if (unit == "Main") {
+        EXPECT_EQ(str(v->label()), "y") << output;
+      } else {
+        auto* n = static_cast<lxIntegerAttribute*>(v->findAttribute(textString("n")));
+        auto* note = static_cast<lxStringAttribute*>(v->findAttribute(textString("note")));
+        ASSERT_TRUE(n != nullptr && note != nullptr) << output;
+        EXPECT_EQ(n->value(), 13);
+        EXPECT_EQ(str(note->value()), "from first");
+      }
+    }
+    EXPECT_GT(reported, 0) << unit;
+    EXPECT_GT(ready, 0) << unit;
+  }
+}
+
+// The lines that the worker writes, with one of its allocations failing at
+// a time, from its first on: the "RUNNING '" line, cut short where memory ran
+// out, ends before the report, which begins on a line of its own; and a run
+// is reported once, its failure (the apply of zap finds nothing) with every
+// line, whatever allocation of the report fails.
+TEST_F(consoleMemoryRun, AReportBeginsOnItsOwnLineAndIsGivenOnce) {
+  write("zap.vrule", zapRule);
+  write("report.mod",
+        "module report\ngraph class : Vanonet\n"
+        "exports transformation unit Works; transformation unit Fails\nrealized by\n"
+        "transformation unit Works\n  initial :\n  body : apply once grow\n"
+        "  terminal :\nend;\n"
+        "transformation unit Fails\n  initial :\n  body : apply once zap\n"
+        "  terminal :\nend\nend.\n");
+  const std::string directory = ZELTO_ADDRESS_LIMIT_DIR;
+  const std::string counted = path("allocations.txt");
+  for (const std::string unit : {"Works", "Fails"}) {
+    const std::string running = "RUNNING '" + unit + "'...";
+    const std::vector<std::string> memory{"caugh't: std::bad_alloc",
+                                          "of transformation unit: " + unit};
+    const std::vector<std::string> failure{
+        "caugh't: Reduced rule set without having applied a rule",
+        "from class: zeltoEvalApply", "of transformation unit: " + unit};
+    int cut = 0;
+    long allocations = 1;
+    for (long n = 0; n <= allocations; ++n) {
+      SCOPED_TRACE(unit + ", failing allocation " + std::to_string(n) + " of the worker");
+      std::filesystem::remove(counted);
+      run("report." + unit, "end.vn", "one", ">output.txt 2>&1",
+          "LD_PRELOAD='" + directory + "/libaddresslimit.so' ZELTO_FAIL_WORKER_AT=" +
+              std::to_string(n) + " ZELTO_ALLOCATIONS_FILE='" + counted + "' ");
+      allocations = std::strtol(read(counted).c_str(), nullptr, 10);
+      // The worker's lines, between the loading and the saving.
+      const std::string loaded = "Loading initial graph 'one'...ok.\n";
+      const std::size_t from = output.find(loaded);
+      const std::size_t to = output.find("Saving terminal graph");
+      ASSERT_TRUE(from != std::string::npos && to != std::string::npos) << output;
+      std::vector<std::string> lines;
+      std::istringstream worker(output.substr(from + loaded.size(), to - from - loaded.size()));
+      for (std::string line; std::getline(worker, line);) lines.push_back(line);
+      // What there is of the "RUNNING '" line, unless memory ran out at its
+      // first piece.
+      if (!lines.empty() && lines[0].rfind("RUNNING '", 0) == 0) {
+        EXPECT_EQ(running.rfind(lines[0], 0), 0u) << output;
+        if (lines[0] != running) ++cut;
+        lines.erase(lines.begin());
+      }
+      const bool ready = lines.size() == 1 && lines[0].rfind("READY '" + unit + "'...", 0) == 0;
+      EXPECT_TRUE(lines == memory || (unit == "Fails" ? lines == failure : ready)) << output;
+    }
+    EXPECT_GT(cut, 0) << unit;
+  }
 }
 
 // Under a limit of the address space that leaves no room for the worker's

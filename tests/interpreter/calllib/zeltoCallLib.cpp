@@ -7,6 +7,7 @@
 #include "zeltoException.h"
 
 #include <cstdint>
+#include <new>
 #include <stdexcept>
 
 #define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -43,6 +44,11 @@ ZELTO_EXPORT std::int32_t throwStandard(lxGraph*, eventListener*) {
 // interpreter.
 ZELTO_EXPORT std::int32_t throwInterpreterError(lxGraph*, eventListener*) {
   throw zeltoRuntimeException("zeltoCallLib", "thrown inside the library", nullptr);
+}
+
+// Runs out of memory.
+ZELTO_EXPORT std::int32_t throwOutOfMemory(lxGraph*, eventListener*) {
+  throw std::bad_alloc();
 }
 
 // Throws something that is no exception class at all.

@@ -10,12 +10,17 @@
 // of the global operator new and delete, so that a test decides which
 // allocations fail: after "call addresslimit.failFrom" the allocation
 // numbered ZELTO_FAIL_AT (counted from 0 after the call) and every one after
-// it fail, after "call addresslimit.failOne" that one alone. A failing
-// operator new throws std::bad_alloc, its nothrow form gives null. When the
-// program ends, the number of allocations made since the call is written to
-// the file named by ZELTO_ALLOCATIONS_FILE, when it is set.
+// it fail, after "call addresslimit.failOne" that one alone. With
+// ZELTO_FAIL_WORKER_AT set when the program starts, the allocation of that
+// number alone fails, counted from 0 among those that threads other than the
+// program's main thread make (the run's worker, from its first line on). A
+// failing operator new throws std::bad_alloc, its nothrow form gives null.
+// When the program ends, the number of allocations counted (since the call,
+// or of the worker) is written to the file named by ZELTO_ALLOCATIONS_FILE,
+// when it is set.
 
 #include <dlfcn.h>
+#include <pthread.h>
 #include <sys/resource.h>
 
 #include <atomic>
@@ -115,9 +120,14 @@ std::atomic<bool> failOnlyOne{false};
 // The allocations made since the call.
 std::atomic<long> madeSinceCall{0};
 std::atomic<bool> armed{false};
+// Whether only the allocations of threads other than mainThread count.
+std::atomic<bool> workerOnly{false};
+pthread_t mainThread;
 
 bool failsNow() {
   if (!armed.load(std::memory_order_relaxed)) return false;
+  if (workerOnly.load(std::memory_order_relaxed) && pthread_equal(pthread_self(), mainThread))
+    return false;
   madeSinceCall.fetch_add(1, std::memory_order_relaxed);
   const long left = untilFailure.fetch_sub(1, std::memory_order_relaxed);
   return left == 0 || (left < 0 && !failOnlyOne.load(std::memory_order_relaxed));
@@ -157,6 +167,22 @@ std::int32_t arm(bool onlyOne) {
   armed.store(true);
   return 1;
 }
+
+// Arms the failure of one of the worker's allocations, when the program
+// starts with ZELTO_FAIL_WORKER_AT set; a preloaded library is set up on the
+// main thread, before the program's own code runs.
+struct armedAtStart {
+  armedAtStart() {
+    const char* at = std::getenv("ZELTO_FAIL_WORKER_AT");
+    if (at == nullptr) return;
+    mainThread = pthread_self();
+    workerOnly.store(true);
+    failOnlyOne.store(true);
+    untilFailure.store(std::strtol(at, nullptr, 10));
+    madeSinceCall.store(0);
+    armed.store(true);
+  }
+} armedWhenLoaded;
 
 // Writes the allocations made since the call when the program ends.
 struct allocationCount {
