@@ -1014,6 +1014,28 @@ TEST_F(consoleMemoryRun, UnderATightAddressLimitTheWorkerRunsOnASmallerStack) {
   EXPECT_EQ(read(path("deep.vn")), read(path("a.vn")));
 }
 
+// Under a limit of the address space a run holds about as much as it does
+// with one allocator arena asked for from outside: the worker's allocations
+// take what the limit leaves, not a mapping each.
+TEST_F(consoleMemoryRun, UnderAnAddressLimitARunHoldsWhatOneArenaHolds) {
+  write("grow.mod",
+        "module grow\ngraph class : Vanonet\nexports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n  body : apply as long as possible grow\n"
+        "  terminal :\nend\nend.\n");
+  auto edgesUnder = [&](const std::string& before) {
+    std::filesystem::remove(path("end.vn"));
+    EXPECT_EQ(run("grow.Main", "end.vn", "one", ">output.txt 2>&1", before), 1) << output;
+    EXPECT_TRUE(said(outOfMemory)) << output;
+    Vanonet end;
+    EXPECT_EQ(end.load(textString(path("end.vn").c_str())), 1) << output;
+    return static_cast<long>(end.edgeCount());
+  };
+  const long held = edgesUnder("ulimit -v 60000; ");
+  const long oneArena = edgesUnder("ulimit -v 60000; MALLOC_ARENA_MAX=1 ");
+  EXPECT_GT(oneArena, 10000);
+  EXPECT_GE(held * 5, oneArena * 4) << held << " edges held, " << oneArena << " with one arena";
+}
+
 // Recursions that a program decides the depth of, on the smallest stack the
 // worker is given (4 MiB, under a limit of the data or of the address
 // space): each ends the run on the interpreter's limit, never on a signal,
