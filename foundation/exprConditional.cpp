@@ -2,6 +2,7 @@
 
 #include "exprException.h"
 #include "exprValue.h"
+#include "stackRoom.h"
 
 exprConditional::exprConditional(exprNode* condition, exprNode* thenPart, exprNode* elsePart)
     : exprNode(kindConditional), m_condition(condition), m_then(thenPart), m_else(elsePart) {}
@@ -30,6 +31,8 @@ void exprConditional::setElse(exprNode* elsePart) {
 exprValue* exprConditional::evaluate(exprVariables* context) {
   if (!m_condition || !m_then || !m_else)
     throw exprException(exprException::missingOperand, this, nullptr);
+  // Each part is a level deeper into the tree.
+  checkStackRoom();
   exprValue* condition = m_condition->evaluate(context);
   if (!condition) throw exprException(exprException::missingOperand, this, nullptr);
   if (!condition->isType(exprValue::typeBoolean))

@@ -159,7 +159,14 @@ void exprExpressionParser::emptyStacks() {
 
 exprNode* exprExpressionParser::compileText(const textString& text) {
   emptyStacks();
-  const int parsed = parseText(text.text());
+  int parsed;
+  try {
+    parsed = parseText(text.text());
+  } catch (...) {
+    // What the parse had built goes at once (the stack used up, memory).
+    emptyStacks();
+    throw;
+  }
   if (!parsed || m_operands.count() != 1 || !m_operators.isEmpty()) {
     // Nodes of a failed parse, and the libraries they hold, go at once.
     emptyStacks();

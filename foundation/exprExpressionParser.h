@@ -83,7 +83,10 @@ public:
 
   // Trees deeper than this are refused (exprException 0): evaluating and
   // deleting a tree recurse once per level, and a text such as a sum of a
-  // hundred thousand terms would otherwise exhaust the stack.
+  // hundred thousand terms would otherwise exhaust the stack. Evaluation
+  // checks the stack it has left at each level (stackRoom.h); deleting a
+  // tree of this depth takes a few hundred KiB at most, which the reserve a
+  // thread keeps on its stack holds.
   static constexpr int depthLimit = 10000;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "exprException.h"
 #include "exprValue.h"
+#include "stackRoom.h"
 
 #include <cstring>
 #include <string>
@@ -63,6 +64,8 @@ exprValue* exprLibraryCall::evaluate(exprVariables* context) {
   if (!m_function) throw exprException(exprException::missingOperand, this, nullptr);
 
   argumentValues values;
+  // Each argument is a level deeper into the tree.
+  if (!m_arguments.isEmpty()) checkStackRoom();
   for (exprNode** a = m_arguments.first(); a; a = m_arguments.next()) {
     exprValue* value = (*a)->evaluate(context);
     if (!value) throw exprException(exprException::missingOperand, this, nullptr);

@@ -4,6 +4,7 @@
 #include "exprIdentifier.h"
 #include "exprValue.h"
 #include "exprVariables.h"
+#include "stackRoom.h"
 
 #include <cstdint>
 #include <limits>
@@ -213,7 +214,8 @@ namespace {
 
 // Reads an operand by its form. A variable is read in place unless its
 // value is of a type the language does not know, which is evaluated (its
-// copy gives null) just as an identifier evaluates it.
+// copy gives null) just as an identifier evaluates it. An operand that is
+// evaluated goes one level deeper into the tree, when the stack has room.
 void fetch(exprNode* node, bool literal, bool variable, exprVariables* context, operand& out) {
   if (literal) {
     out.value = static_cast<const exprValue*>(node);
@@ -228,6 +230,7 @@ void fetch(exprNode* node, bool literal, bool variable, exprVariables* context, 
       return;
     }
   }
+  checkStackRoom();
   out.owned.reset(node->evaluate(context));
   out.value = out.owned.get();
 }

@@ -1,5 +1,7 @@
 #include "exprParser.h"
 
+#include "stackRoom.h"
+
 #include <climits>
 #include <mutex>
 #include <utility>
@@ -206,6 +208,9 @@ void exprParser::walk(const exprRuleHeader* production, int& state, int depth) {
     }
     switch (node->kind) {
     case 0:
+      // A stack used up is no non-match of the text: the parse cannot be
+      // made, and stackExhausted ends it.
+      checkStackRoom();
       walk(node->rule, state, depth + 1);
       break;
     case 1:

@@ -379,9 +379,19 @@ class lxList {
     other.setCount(0);
   }
 
+  // Each pass partitions [lo, hi], sorts the smaller part by a call and
+  // leaves the larger one to the next pass, so the recursion is never deeper
+  // than the logarithm of the count; the two parts are disjoint, so the
+  // order in which they are sorted changes nothing.
   template <class Compare>
   void sortRange(int lo, int hi, Compare& compare) {
-    if (lo >= hi) return;
+    while (lo < hi) {
+      sortSmallerPart(lo, hi, compare);
+    }
+  }
+
+  template <class Compare>
+  void sortSmallerPart(int& lo, int& hi, Compare& compare) {
     T pivot(*at((lo + hi) / 2));
     int i = lo;
     int j = hi;
@@ -400,8 +410,13 @@ class lxList {
         --j;
       }
     }
-    if (lo < j) sortRange(lo, j, compare);
-    if (i < hi) sortRange(i, hi, compare);
+    if (j - lo < hi - i) {
+      if (lo < j) sortRange(lo, j, compare);
+      lo = i;
+    } else {
+      if (i < hi) sortRange(i, hi, compare);
+      hi = j;
+    }
   }
 
   Node* m_head = nullptr;

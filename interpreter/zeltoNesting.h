@@ -22,19 +22,9 @@ private:
   int& m_depth;
 };
 
-// 1 when the calling thread's stack has less than its reserve left (a
-// quarter of the stack, at most zeltoStackReserve bytes): the room that an
-// evaluation which nests no further (a rule application, a condition, the
-// unwinding of an exception) may need. 0 when there is room, or when the
-// thread's stack cannot be told.
-int zeltoStackExhausted();
-
-// The most a thread keeps in reserve: more where the sanitizers make every
-// frame larger.
-#if defined(__SANITIZE_ADDRESS__)
-inline constexpr long zeltoStackReserve = 4L << 20;
-#else
-inline constexpr long zeltoStackReserve = 1L << 20;
-#endif
+// Every unit evaluation also checks that the thread's stack has its reserve
+// left (stackRoom.h), as every other recursion of a run does; a recursion
+// that finds it used up throws stackExhausted, which the unit evaluation
+// around it reports as the units nested too deeply.
 
 #endif

@@ -5,10 +5,16 @@
 #include "zeltoGraphClassExpression.h"
 #include "zeltoNesting.h"
 
+#include "stackRoom.h"
+
 namespace {
 
 // The unit evaluations under way on this thread.
 thread_local int unitNesting = 0;
+
+zeltoNestingLimitReached stackUsedUp(zeltoUnit* unit) {
+  return zeltoNestingLimitReached("zeltoEvalUnit", "the stack is used up", unit);
+}
 
 }  // namespace
 
@@ -52,11 +58,19 @@ void zeltoUnit::evaluate(lxGraph* graph, zeltoUnit* unit,
         textString("more than ") + textString(zeltoMaxUnitNesting) + " levels",
         this);
   }
-  if (zeltoStackExhausted()) {
-    throw zeltoNestingLimitReached("zeltoEvalUnit", "the stack is used up",
-                                   this);
-  }
+  if (stackRoomUsedUp()) throw stackUsedUp(this);
   const zeltoNestingLevel level(unitNesting);
+  try {
+    evaluateBody(graph, listener, abortFlag);
+  } catch (const stackExhausted&) {
+    // A recursion within the unit (an expression, the match search) found
+    // the stack used up: like a unit that finds it so, the run ends.
+    throw stackUsedUp(this);
+  }
+}
+
+void zeltoUnit::evaluateBody(lxGraph* graph, eventListener* listener,
+                             int* abortFlag) {
   traceDebugInfo("UNIT", listener);
   if (m_initialCondition) {
     traceDebugInfo("INITIAL", listener);

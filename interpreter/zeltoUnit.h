@@ -43,11 +43,16 @@ public:
   // ends the unit quietly. The unit argument is not used. An evaluation
   // nested deeper than zeltoMaxUnitNesting, or one that finds the thread's
   // stack nearly used up, throws a zeltoNestingLimitReached
-  // ("zeltoEvalUnit") carrying this unit before it does anything.
+  // ("zeltoEvalUnit") carrying this unit before it does anything; so does
+  // one in which a recursion (an expression, the match search) finds the
+  // stack used up.
   void evaluate(lxGraph* graph, zeltoUnit* unit, eventListener* listener,
                 int* abortFlag) override;
 
 private:
+  // The conditions and statements of evaluate.
+  void evaluateBody(lxGraph* graph, eventListener* listener, int* abortFlag);
+
   textString m_name;
   zeltoGraphClassExpression* m_initialCondition;
   zeltoGraphClassExpression* m_terminalCondition;

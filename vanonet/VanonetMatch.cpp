@@ -24,6 +24,7 @@
 #include "VanonetMatchSupport.h"
 #include "lxMorphism.h"
 #include "lxRule.h"
+#include "stackRoom.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -71,8 +72,11 @@ class VanonetSearch {
 
   // Pairs the pattern vertex at position i and those after it: 1 when the
   // whole search succeeded, the match holding the occurrence; 0 otherwise,
-  // with the pairs made here taken out again.
+  // with the pairs made here taken out again. Each pattern element is a
+  // level of the recursion: one the stack has no room for throws
+  // stackExhausted.
   int matchVertices(std::size_t i) {
+    checkStackRoom();
     if (i >= m_vertices.size()) {
       if (m_kind == Kind::rule ? matchEdges(0) : pairEdgesGreedily())
         return 1;
@@ -178,6 +182,7 @@ class VanonetSearch {
   // those after it with unused host edges between the images of its ends,
   // trying parallel host edges in the order of the source's out-edges.
   int matchEdges(std::size_t j) {
+    checkStackRoom();
     if (j >= m_edges.size())
       return !m_host.violatesDanglingCondition(m_rule, &m_match) &&
                      m_rule->checkCondition(&m_match) == 1

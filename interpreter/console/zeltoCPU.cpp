@@ -9,6 +9,8 @@
 #include "zeltoFiles.h"
 #include "zeltoUnit.h"
 
+#include <malloc.h>
+
 #include <charconv>
 #include <cstddef>
 #include <cstdio>
@@ -160,6 +162,13 @@ int zeltoCPU::launch(zeltoUnit* unit, lxGraph* graph,
   m_graph = graph;
   m_listener = listener;
   zeltoSetAbortFlag(&m_abortRequested, 0);
+  // The worker makes nearly all of the run's allocations. They stay in the
+  // process's one heap, which grows by what it needs: an arena of the
+  // worker's own would reserve 64 MiB of address space ahead, which under
+  // a limit of the address space is not to be had, and each allocation
+  // would then take a mapping of its own. Set before the first worker
+  // exists, so that no run of the process gets an arena of its own.
+  mallopt(M_ARENA_MAX, 1);
   m_running.store(1, std::memory_order_release);
   if (start() == 0) {
     m_running.store(0, std::memory_order_release);

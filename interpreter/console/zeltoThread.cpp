@@ -20,14 +20,28 @@ void* startRoutine(void* object) {
   return nullptr;
 }
 
+// The smaller of the process's limits on its address space and on its data,
+// RLIM_INFINITY when it has neither: a thread's stack counts against both.
+rlim_t addressLimit() {
+  rlim_t smallest = RLIM_INFINITY;
+  for (const int resource : {RLIMIT_AS, RLIMIT_DATA}) {
+    rlimit limit;
+    if (getrlimit(resource, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+        (smallest == RLIM_INFINITY || limit.rlim_cur < smallest))
+      smallest = limit.rlim_cur;
+  }
+  return smallest;
+}
+
 // The size of stack asked for first: the full size, or under a limit of
-// the process's address space the largest of its halvings that takes no
-// more than a quarter of the limit, so that the graph keeps the rest.
+// the process's address space or data the largest of its halvings that
+// takes no more than a quarter of the smaller limit, so that the graph keeps
+// the rest.
 std::size_t firstStackSize() {
   std::size_t size = zeltoThreadStackSize;
-  rlimit limit;
-  if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return size;
-  while (size > zeltoThreadSmallestStackSize && size > limit.rlim_cur / 4) size /= 2;
+  const rlim_t limit = addressLimit();
+  if (limit == RLIM_INFINITY) return size;
+  while (size > zeltoThreadSmallestStackSize && size > limit / 4) size /= 2;
   return size;
 }
 

@@ -22,8 +22,9 @@
 // kilobyte of stack in an optimised build and one and a half under the
 // sanitizers, so both counts together fit many times over; deeper nesting
 // of other statements within a level is caught by the unit's check of the
-// stack that is left. Under a limit of the process's address space the
-// stack takes at most a quarter of it, and when the system cannot give the
+// stack that is left. Under a limit of the process's address space or of
+// its data (which counts a thread's stack too) the stack takes at most a
+// quarter of the smaller one, and when the system cannot give the
 // size asked for, the thread gets the largest of its halvings, down to
 // zeltoThreadSmallestStackSize, that the system gives: the run is then the
 // same but for how deep units may nest before that check ends it.

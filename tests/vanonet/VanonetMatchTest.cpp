@@ -4,9 +4,14 @@
 // queries.
 
 #include "VanonetMatchTestSupport.h"
+#include "childProcess.h"
 #include "lxRule.h"
 
+#include <alloca.h>
+#include <pthread.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 namespace {
@@ -294,6 +299,64 @@ TEST_F(VanonetMatch, SubgraphWithWildcards) {
   auto absent = starred("b, star", "1->2");
   EXPECT_EQ(g->matchSubgraph(absent.get(), &m), 0);
   EXPECT_EQ(m.count(), 0);
+}
+
+// The search goes a level deeper for each left-hand vertex and edge. Run on
+// a 4 MiB stack with little more than its reserve (a quarter of it) left, a
+// search as deep as a path of 5,000 vertices ends on an exception, the match
+// empty, instead of overrunning the stack; in a child process, which such an
+// overrun would end.
+TEST_F(VanonetMatch, ASearchDeeperThanTheStackLeftEndsOnAnException) {
+  std::string vertices;
+  std::string edges;
+  for (int i = 1; i <= 5000; ++i) {
+    vertices += (i > 1 ? ",v" : "v") + std::to_string(i);
+    if (i > 1) edges += (i > 2 ? "," : "") + std::to_string(i - 1) + "->" + std::to_string(i);
+  }
+  auto r = rule({vertices, edges, "v1-1", "*", "", ""});
+  auto g = host(vertices, edges);
+  struct search {
+    Vanonet* host;
+    VanonetRule* rule;
+    std::string result;
+    static void* run(void* object) {
+      auto* s = static_cast<search*>(object);
+      pthread_attr_t attributes;
+      void* lowest = nullptr;
+      std::size_t size = 0;
+      pthread_getattr_np(pthread_self(), &attributes);
+      pthread_attr_getstack(&attributes, &lowest, &size);
+      pthread_attr_destroy(&attributes);
+      // Down to the reserve and 16 KiB above it.
+      char here;
+      const std::uintptr_t left =
+          reinterpret_cast<std::uintptr_t>(&here) - reinterpret_cast<std::uintptr_t>(lowest);
+      const std::uintptr_t keep = size / 4 + (16 << 10);
+      char* used = static_cast<char*>(alloca(left > keep ? left - keep : 1));
+      used[0] = 0;
+      asm volatile("" : : "r"(used) : "memory");
+      lxMorphism match;
+      try {
+        s->result = s->host->findMatch(s->rule, &match, 0) ? "found" : "none";
+      } catch (...) {
+        s->result = match.count() == 0 ? "thrown, match empty" : "thrown, pairs left";
+      }
+      return nullptr;
+    }
+  } work{g.get(), r.get(), ""};
+  const childProcess::child child = childProcess::startChild([&] {
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, std::size_t{4} << 20);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, search::run, &work) != 0) return std::string("no thread");
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    return work.result;
+  });
+  const std::unique_ptr<std::string> result = childProcess::finishChild(child);
+  ASSERT_NE(result, nullptr) << "the search overran the stack";
+  EXPECT_EQ(*result, "thrown, match empty");
 }
 
 }  // namespace

@@ -1153,6 +1153,84 @@ TEST_F(consoleMemoryRun, UnderATightAddressLimitTheWorkerRunsOnASmallerStack) {
   EXPECT_TRUE(said("Saving terminal graph 'deep.vn'...ok.\n\nREADY.\n:-)\n")) << output;
   EXPECT_EQ(read(path("deep.vn")), read(path("a.vn")));
 }
+
+// Under a limit of the address space a run holds about as much as it does
+// with one allocator arena asked for from outside: the worker's allocations
+// take what the limit leaves, not a mapping each.
+TEST_F(consoleMemoryRun, UnderAnAddressLimitARunHoldsWhatOneArenaHolds) {
+  write("grow.mod",
+        "module grow\ngraph class : Vanonet\nexports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n  body : apply as long as possible grow\n"
+        "  terminal :\nend\nend.\n");
+  auto edgesUnder = [&](const std::string& before) {
+    std::filesystem::remove(path("end.vn"));
+    EXPECT_EQ(run("grow.Main", "end.vn", "one", ">output.txt 2>&1", before), 1) << output;
+    EXPECT_TRUE(said(outOfMemory)) << output;
+    Vanonet end;
+    EXPECT_EQ(end.load(textString(path("end.vn").c_str())), 1) << output;
+    return static_cast<long>(end.edgeCount());
+  };
+  const long held = edgesUnder("ulimit -v 60000; ");
+  const long oneArena = edgesUnder("ulimit -v 60000; MALLOC_ARENA_MAX=1 ");
+  EXPECT_GT(oneArena, 10000);
+  EXPECT_GE(held * 5, oneArena * 4) << held << " edges held, " << oneArena << " with one arena";
+}
+
+// Recursions that a program decides the depth of, on the smallest stack the
+// worker is given (4 MiB, under a limit of the data or of the address
+// space): each ends the run on the interpreter's limit, never on a signal,
+// and the graph is saved whole. Each unit applies itself after
+// - Deep: applying a rule that computes a sum of 7,000 terms;
+// - Check: applying a rule whose application condition compares such a sum;
+// - Probe: taking a unit condition that applies the rule of Deep to its copy
+//   of the graph.
+TEST_F(consoleMemoryRun, RecursionsEndCleanlyOnTheSmallestStack) {
+  std::string sum = "1";
+  for (int i = 1; i < 7000; ++i) sum += " + 1";
+  write("deep.vrule",
+        "directed graphrule deep {\n  left-hand side { vertex 1 = x { label s } }\n"
+        "  interface { vertex 1 <-> 1 }\n"
+        "  right-hand side { vertex 1 { label s integer w = [" + sum + "] } }\n}\n");
+  write("check.vrule",
+        "directed graphrule check {\n  left-hand side { vertex 1 = x { label s } }\n"
+        "  interface { vertex 1 <-> 1 }\n  right-hand side { vertex 1 { label s } }\n"
+        "  application condition = [" + sum + " > 0]\n}\n");
+  write("s.vn", "directed graph s { vertex 1 { label s } }\n");
+  write("rec.mod",
+        "module rec\ngraph class : Vanonet\n"
+        "exports transformation unit Deep; transformation unit Check;\n"
+        "  transformation unit Probe\nrealized by\n"
+        "transformation unit Deep\n  initial :\n"
+        "  body : apply once deep; apply once Deep\n  terminal :\nend;\n"
+        "transformation unit Check\n  initial :\n"
+        "  body : apply once check; apply once Check\n  terminal :\nend;\n"
+        "transformation unit Once\n  initial :\n"
+        "  body : apply once deep\n  terminal :\nend;\n"
+        "transformation unit Probe\n  initial :\n"
+        "  body : if (Once) then apply once Probe end\n  terminal :\nend\nend.\n");
+  for (const std::string unit : {"Deep", "Check", "Probe"}) {
+    for (const char* limit : {"ulimit -d 12000; ", "ulimit -v 30000; "}) {
+      SCOPED_TRACE(unit + " under " + limit);
+      std::filesystem::remove(path("end.vn"));
+      ASSERT_EQ(run("rec." + unit, "end.vn", "s", ">output.txt 2>&1", limit), 1) << output;
+      EXPECT_TRUE(said("caugh't: Transformation units nested too deeply (the stack is used "
+                       "up)\nfrom class: zeltoEvalUnit\nof transformation unit: "))
+          << output;
+      EXPECT_TRUE(said("Saving terminal graph 'end.vn'...ok.\n\nREADY.\n:-)\n")) << output;
+      Vanonet end;
+      ASSERT_EQ(end.load(textString(path("end.vn").c_str())), 1) << output;
+      ASSERT_EQ(end.vertexCount(), 1);
+      // The rule that computes the sum has applied, whole, in Deep alone.
+      lxAttribute* w = (*end.vertices().first())->findAttribute(textString("w"));
+      if (unit == "Deep") {
+        ASSERT_NE(w, nullptr) << output;
+        EXPECT_EQ(static_cast<lxIntegerAttribute*>(w)->value(), 7000);
+      } else {
+        EXPECT_EQ(w, nullptr);
+      }
+    }
+  }
+}
 #endif
 
 }  // namespace
