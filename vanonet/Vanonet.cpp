@@ -169,12 +169,7 @@ void Vanonet::linkVertex(VertexNode* node) noexcept {
       m_verticesIndexed = false;
     }
   }
-  try {
-    v->m_orderIndex = static_cast<std::int32_t>(m_vertexOrder.size());
-    m_vertexOrder.push_back(orderEntry{node, v});
-  } catch (const std::bad_alloc&) {
-    m_orderStale = true;
-  }
+  if (takeSlot(v, node) == noSlot) m_orderStale = true;
 }
 
 void Vanonet::reserveRoom(std::size_t vertices, std::size_t edges) {
@@ -186,6 +181,11 @@ void Vanonet::reserveRoom(std::size_t vertices, std::size_t edges) {
   const std::size_t needed = m_vertexOrder.size() + vertices;
   if (needed > m_vertexOrder.capacity())
     m_vertexOrder.reserve(std::max(needed, 2 * m_vertexOrder.capacity()));
+  const std::size_t slots = m_orderSlots.size() + vertices;
+  if (slots > m_orderSlots.capacity())
+    m_orderSlots.reserve(std::max(slots, 2 * m_orderSlots.capacity()));
+  if (slots > m_orderPositions.capacity())
+    m_orderPositions.reserve(std::max(slots, 2 * m_orderPositions.capacity()));
 }
 
 int Vanonet::deleteVertex(VanonetVertex* v) {
@@ -209,10 +209,16 @@ void Vanonet::unlinkVertex(VanonetVertex* v, VertexNode* node) {
 }
 
 void Vanonet::dropVertex(VanonetVertex* v, VertexNode* node) noexcept {
-  const std::int32_t entry = orderIndexOf(v);
-  if (entry >= 0) {
-    m_vertexOrder[static_cast<std::size_t>(entry)] = orderEntry{nullptr, nullptr};
+  const std::int32_t slot = slotOf(v);
+  const std::int32_t entry = slot < 0 ? -1 : m_orderPositions[static_cast<std::size_t>(slot)];
+  if (entry >= 0 && static_cast<std::size_t>(entry) < m_vertexOrder.size() &&
+      m_vertexOrder[static_cast<std::size_t>(entry)] == slot) {
+    // The entry is emptied and the slot freed for the next vertex.
+    m_vertexOrder[static_cast<std::size_t>(entry)] = noSlot;
     ++m_orderGaps;
+    m_orderSlots[static_cast<std::size_t>(slot)] = orderSlot{nullptr, nullptr};
+    m_orderPositions[static_cast<std::size_t>(slot)] = m_freeSlot;
+    m_freeSlot = slot;
   } else {
     m_orderStale = true;
   }
@@ -419,9 +425,11 @@ void Vanonet::clear() {
   // before: neither the room of the record of the order, nor the working
   // arrays and the memory of the draws of the shuffles, nor the states of
   // the rewrites.
-  std::vector<orderEntry>().swap(m_vertexOrder);
-  std::vector<orderEntry>().swap(m_shuffledOrder);
-  std::vector<std::int32_t>().swap(m_draws);
+  std::vector<std::int32_t>().swap(m_vertexOrder);
+  std::vector<orderSlot>().swap(m_orderSlots);
+  std::vector<std::int32_t>().swap(m_orderPositions);
+  m_freeSlot = noSlot;
+  std::vector<std::int32_t>().swap(m_shuffledOrder);
   m_shuffleScratch.release();
   dropSpareStates();
 }

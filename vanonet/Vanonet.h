@@ -195,14 +195,19 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
 // operations below. Code that rebuilds the vertex list in another way calls
 // rebuildIndex afterwards.
 //
-// The graph also keeps a record of the vertex list's order: its nodes in
-// list order, each with its vertex, and in every vertex the index of its
-// entry. Appending a vertex appends an entry and deleting one empties its
-// entry, so the indices keep following the list order; a reordering of the
-// list that does not go through shuffleVertices (a sort or shuffle called on
-// the list, rebuildIndex) makes the graph record the order afresh when it
-// next needs it. The record gives shuffleVertices the nodes without a walk
-// of the list, and the match search the list order of any set of vertices.
+// The graph also keeps a record of the vertex list's order. Every vertex
+// has a number of its own in the graph, its slot, which it keeps while it
+// is here (the slot of a deleted vertex goes to the next vertex added): the
+// record lists the slots in list order, and for each slot the graph keeps
+// its vertex, its list node and the position of the slot in the record.
+// Appending a vertex appends an entry and deleting one empties its entry,
+// so the positions keep following the list order; a reordering of the list
+// that does not go through shuffleVertices (a sort or shuffle called on the
+// list, rebuildIndex) makes the graph record the order afresh when it next
+// needs it. The record gives shuffleVertices the order without a walk of
+// the list, and the match search the list order of any set of vertices.
+// A shuffle permutes the slots and their positions, which lie together in
+// little memory, and relinks the list nodes, but touches no vertex.
 //
 // The indexes, the vertices' out-edge indexes and the record of the order
 // only speed things up: when one cannot have the memory it needs as an
@@ -402,15 +407,26 @@ class Vanonet : public exprParser, public lxGraph {
   // the nodes, the index is rebuilt first.
   VertexNode* vertexNode(const VanonetVertex* v);
   EdgeNode* edgeNode(const VanonetEdge* e);
-  // The record of the vertex order (see the class comment): entries in list
-  // order, an emptied entry (null node and vertex) for each vertex deleted
-  // since the record was last compacted.
-  struct orderEntry {
+  // The record of the vertex order (see the class comment): the slots in
+  // list order, an emptied entry (-1) for each vertex deleted since the
+  // record was last compacted; and what each slot stands for: its vertex
+  // and list node, both null when the slot is free.
+  struct orderSlot {
     VertexNode* node;
     VanonetVertex* vertex;
   };
+  static constexpr std::int32_t noSlot = -1;
   // The record, made afresh from the list first when it does not hold.
-  const std::vector<orderEntry>& vertexOrder();
+  const std::vector<std::int32_t>& vertexOrder();
+  // The vertex of the entry at position k of the record, null for an
+  // emptied entry. Only meaningful right after vertexOrder.
+  VanonetVertex* orderedVertex(std::size_t k) const {
+    const std::int32_t slot = m_vertexOrder[k];
+    return slot < 0 ? nullptr : m_orderSlots[static_cast<std::size_t>(slot)].vertex;
+  }
+  // The slot of v, or noSlot when v has none here (it is no vertex of this
+  // graph).
+  std::int32_t slotOf(const VanonetVertex* v) const;
   // The index of v's entry in the record, or -1 when v has none (it is no
   // vertex of this graph). Only meaningful right after vertexOrder.
   std::int32_t orderIndexOf(const VanonetVertex* v) const;
@@ -420,6 +436,12 @@ class Vanonet : public exprParser, public lxGraph {
   // afresh when it has less room than the vertices; throws std::bad_alloc
   // when that cannot be had, with the record out of date as before.
   void compactVertexOrder();
+  // Makes the record afresh from the list the next time it is needed.
+  void forgetVertexOrder() noexcept { m_orderStale = true; }
+  // A slot for a vertex being appended, with room for its entry in the
+  // record, taken from the free slots or added; noSlot when memory cannot
+  // be had (nothing changes then).
+  std::int32_t takeSlot(VanonetVertex* v, VertexNode* node) noexcept;
 
   // addEdge for ends known to be vertices of this graph.
   VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);
@@ -477,15 +499,20 @@ class Vanonet : public exprParser, public lxGraph {
   mutable bool m_verticesIndexed = false;
   mutable bool m_edgesIndexed = false;
 
-  // The record of the vertex order, the number of emptied entries in it and
-  // whether a change that bypassed it left it out of date; the working
-  // arrays and the memory of the draws of shuffleVertices, kept from one
-  // shuffle to the next. clear gives them all back.
-  std::vector<orderEntry> m_vertexOrder;
+  // The record of the vertex order: the slots in list order; by slot, the
+  // vertex and node, and the position of the slot's entry in the record (for
+  // a free slot, the next free slot instead, the first being m_freeSlot);
+  // the number of emptied entries in the record and whether a change that
+  // bypassed it left it out of date. The working array and the memory of
+  // the draws of shuffleVertices, kept from one shuffle to the next. clear
+  // gives them all back.
+  std::vector<std::int32_t> m_vertexOrder;
+  std::vector<orderSlot> m_orderSlots;
+  std::vector<std::int32_t> m_orderPositions;
+  std::int32_t m_freeSlot = noSlot;
   std::size_t m_orderGaps = 0;
   bool m_orderStale = false;
-  std::vector<orderEntry> m_shuffledOrder;
-  std::vector<std::int32_t> m_draws;
+  std::vector<std::int32_t> m_shuffledOrder;
   lxShuffleScratch m_shuffleScratch;
 
   // Reading state: the first vertex read with each number (in place of the

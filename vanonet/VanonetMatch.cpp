@@ -89,7 +89,7 @@ class VanonetSearch {
     if (incidence == nullptr) {
       // By index: the record stays as it is while the search runs.
       for (std::size_t k = 0; k < m_order.size(); ++k) {
-        VanonetVertex* h = m_order[k].vertex;
+        VanonetVertex* h = m_host.orderedVertex(k);
         if (h != nullptr && tryCandidate(i, p, h)) return 1;
       }
       return 0;
@@ -247,7 +247,7 @@ class VanonetSearch {
   snapshot<VanonetEdge*> m_edges;
   lxList<lxMorphism>* m_results = nullptr;
   // The host's record of its vertex order.
-  const std::vector<Vanonet::orderEntry>& m_order;
+  const std::vector<std::int32_t>& m_order;
 };
 
 int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
