@@ -94,6 +94,7 @@ void Vanonet::indexEdges() const {
 }
 
 void Vanonet::rebuildIndex() {
+  relinkVertices();
   m_orderStale = true;
   m_verticesIndexed = false;
   m_edgesIndexed = false;
@@ -158,6 +159,13 @@ int Vanonet::appendVertex(VanonetVertex* v) {
 
 void Vanonet::linkVertex(VertexNode* node) noexcept {
   VanonetVertex* v = *node->element;
+  // Recorded before the node joins the list: a record that cannot have the
+  // memory is made afresh from the list when next needed, so the nodes
+  // must follow it first.
+  if (takeSlot(v, node) == noSlot) {
+    relinkVertices();
+    m_orderStale = true;
+  }
   m_vertices.appendNode(node);
   // An index or a record that cannot have the memory for the new entry is
   // made afresh when next needed.
@@ -169,7 +177,6 @@ void Vanonet::linkVertex(VertexNode* node) noexcept {
       m_verticesIndexed = false;
     }
   }
-  if (takeSlot(v, node) == noSlot) m_orderStale = true;
 }
 
 void Vanonet::reserveRoom(std::size_t vertices, std::size_t edges) {
@@ -219,7 +226,15 @@ void Vanonet::dropVertex(VanonetVertex* v, VertexNode* node) noexcept {
     m_orderSlots[static_cast<std::size_t>(slot)] = orderSlot{nullptr, nullptr};
     m_orderPositions[static_cast<std::size_t>(slot)] = m_freeSlot;
     m_freeSlot = slot;
+    if (m_linksStale) {
+      removeUnlinkedNode(node, entry);
+      delete v;
+      return;
+    }
   } else {
+    // The record still holds the vertex: the nodes follow it before it is
+    // forgotten.
+    relinkVertices();
     m_orderStale = true;
   }
   removeNode(m_vertices, node);
@@ -358,7 +373,7 @@ void copyAttributes(lxElement& to, lxElement& from) {
 }  // namespace
 
 VanonetVertex* Vanonet::findVertexByAttribute(const lxAttribute* a) {
-  return findByAttribute(m_vertices, a);
+  return findByAttribute(vertices(), a);
 }
 
 VanonetEdge* Vanonet::findEdgeByAttribute(const lxAttribute* a) {
@@ -379,6 +394,7 @@ int Vanonet::containsEdge(const VanonetEdge* e) const {
 // lxGraph operations
 
 lxGraph* Vanonet::clone() {
+  relinkVertices();
   auto copy = std::make_unique<Vanonet>();
   // The copy of each vertex, found by the original's identity; nothing of
   // it is stored in the elements.
@@ -418,6 +434,8 @@ void Vanonet::clear() {
   m_edgeIndex.clear();
   m_orderGaps = 0;
   m_orderStale = false;
+  m_linksStale = false;
+  m_cursorEntry = -1;
   m_vertices.forgetReordering();
   m_verticesIndexed = false;
   m_edgesIndexed = false;

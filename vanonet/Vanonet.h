@@ -170,6 +170,8 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
  public:
   bool reordered() const { return m_reordered; }
   void forgetReordering() { m_reordered = false; }
+  // Puts the cursor where removing the head leaves it.
+  void setCursorBeforeFirst() { setCursor(beforeFirstMark()); }
 
  protected:
   void orderChanged() override { m_reordered = true; }
@@ -207,7 +209,13 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
 // needs it. The record gives shuffleVertices the order without a walk of
 // the list, and the match search the list order of any set of vertices.
 // A shuffle permutes the slots and their positions, which lie together in
-// little memory, and relinks the list nodes, but touches no vertex.
+// little memory, and touches no vertex. Nor does it touch the list nodes:
+// their links are made to follow the record only when something is about
+// to walk the list or look at its cursor (see relinkVertices). Until then
+// the nodes stay linked in an older order, which only this class sees:
+// vertices() and every operation here that walks the list, reads its
+// cursor or relies on its order relink the nodes first, so every walk,
+// save, copy and search sees the order of the record.
 //
 // The indexes, the vertices' out-edge indexes and the record of the order
 // only speed things up: when one cannot have the memory it needs as an
@@ -249,7 +257,11 @@ class Vanonet : public exprParser, public lxGraph {
 
   // Vertices and edges.
 
-  lxList<VanonetVertex*>& vertices() { return m_vertices; }
+  // The vertex list, its nodes linked in the order of the record first.
+  lxList<VanonetVertex*>& vertices() {
+    relinkVertices();
+    return m_vertices;
+  }
   lxList<VanonetEdge*>& edges() { return m_edges; }
   std::int32_t vertexCount() const { return m_vertices.count(); }
   std::int32_t edgeCount() const { return m_edges.count(); }
@@ -293,8 +305,11 @@ class Vanonet : public exprParser, public lxGraph {
 
   // Puts the vertex list in a random order, exactly as vertices().shuffle()
   // does (the generator reseeded from the clock, the same draws, the same
-  // permutation, the cursor null afterwards), taking the nodes from the
-  // record of the order instead of walking the list.
+  // permutation, the cursor null afterwards), working on the record of the
+  // order instead of the list; the list nodes are linked in the new order
+  // when the list is next walked. When memory cannot be had (std::bad_alloc)
+  // the graph and its record are as they were, and the generator is
+  // reseeded but has drawn nothing.
   void shuffleVertices();
 
   // Rule matching (VanonetMatch.cpp). The searches reorder the rule's
@@ -436,8 +451,21 @@ class Vanonet : public exprParser, public lxGraph {
   // afresh when it has less room than the vertices; throws std::bad_alloc
   // when that cannot be had, with the record out of date as before.
   void compactVertexOrder();
-  // Makes the record afresh from the list the next time it is needed.
+  // Makes the record afresh from the list the next time it is needed. The
+  // list nodes must follow the record when it is forgotten.
   void forgetVertexOrder() noexcept { m_orderStale = true; }
+  // Links the list nodes in the order of the record when a shuffle left
+  // them in an older one, and puts the cursor where the list operations
+  // since the shuffle would have left it. Needs no memory.
+  void relinkVertices() noexcept {
+    if (m_linksStale) linkInRecordOrder();
+  }
+  void linkInRecordOrder() noexcept;
+  // Removes the node of a vertex from the list while the nodes do not
+  // follow the record: it is unlinked where it is, and the cursor is put
+  // where removing it from the list in the record's order would leave it
+  // (entry is the vertex's emptied entry in the record).
+  void removeUnlinkedNode(VertexNode* node, std::int32_t entry) noexcept;
   // A slot for a vertex being appended, with room for its entry in the
   // record, taken from the free slots or added; noSlot when memory cannot
   // be had (nothing changes then).
@@ -514,6 +542,13 @@ class Vanonet : public exprParser, public lxGraph {
   bool m_orderStale = false;
   std::vector<std::int32_t> m_shuffledOrder;
   lxShuffleScratch m_shuffleScratch;
+  // Whether the list nodes are linked in an older order than the record's
+  // (only ever after a shuffle; the record is then up to date), and where
+  // the cursor goes when they are relinked: null when cursorEntry is
+  // negative, else onto the last vertex before that entry of the record
+  // (the entry of the vertex removed last), or before the first one.
+  bool m_linksStale = false;
+  std::int32_t m_cursorEntry = -1;
 
   // Reading state: the first vertex read with each number (in place of the
   // temporary "__ID__" attributes), small non-negative numbers by position

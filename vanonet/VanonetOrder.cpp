@@ -87,6 +87,7 @@ std::int32_t Vanonet::takeSlot(VanonetVertex* v, VertexNode* node) noexcept {
 }
 
 void Vanonet::compactVertexOrder() {
+  relinkVertices();
   vertexOrder();
   if (m_orderGaps == 0) return;
   std::size_t kept = 0;
@@ -103,10 +104,12 @@ void Vanonet::compactVertexOrder() {
 // The record's slots are drawn into their new order as they are (the draw
 // takes them from the record, emptied entries left out, in place of their
 // positions), so the new record comes out of the draw itself; then each
-// slot learns its new position, and the list nodes are linked in the new
-// order. Everything that can fail is done before anything changes: the
-// record made afresh when it does not hold, the working array, the draw's
-// memory.
+// slot learns its new position. The list nodes are linked in the new order
+// only when the list is next walked (relinkVertices): between two rule
+// applications nothing walks it, as the match search takes the vertices
+// from the record. Everything that can fail is done before anything
+// changes: the record made afresh when it does not hold, the working array,
+// the draw's memory.
 void Vanonet::shuffleVertices() {
   exprSeedRandom();
   vertexOrder();
@@ -131,14 +134,55 @@ void Vanonet::shuffleVertices() {
   const std::int32_t* const order = m_vertexOrder.data();
   std::int32_t* const positions = m_orderPositions.data();
   for (std::int32_t j = 0; j < n; ++j) positions[order[j]] = j;
-  // The nodes lie all over memory: each one is fetched a few dozen places
-  // ahead of its turn, and its slot's entry further ahead still.
-  constexpr std::int32_t ahead = 24;
+  // As after a shuffle of the list: the cursor null.
+  m_vertices.setCursor(nullptr);
+  m_cursorEntry = -1;
+  m_linksStale = n > 0;
+}
+
+void Vanonet::linkInRecordOrder() noexcept {
+  m_linksStale = false;
+  const std::int32_t* const order = m_vertexOrder.data();
   const orderSlot* const slots = m_orderSlots.data();
-  m_vertices.relink([&](std::int32_t k) {
-    if (k + 2 * ahead < n) __builtin_prefetch(&slots[order[k + 2 * ahead]]);
-    if (k + ahead < n) __builtin_prefetch(slots[order[k + ahead]].node, 1);
-    return slots[order[k]].node;
+  const std::size_t entries = m_vertexOrder.size();
+  VertexNode* cursor = nullptr;
+  if (m_cursorEntry >= 0) {
+    // The last vertex before the entry, if any.
+    auto k = static_cast<std::size_t>(m_cursorEntry);
+    while (k > 0 && order[k - 1] < 0) --k;
+    cursor = k > 0 ? slots[order[k - 1]].node : nullptr;
+  }
+  // The nodes lie all over memory: each one is fetched a few dozen entries
+  // ahead of its turn, and its slot further ahead still.
+  constexpr std::size_t ahead = 24;
+  std::size_t at = 0;
+  m_vertices.relink([&](std::int32_t) {
+    while (order[at] < 0) ++at;
+    if (at + 2 * ahead < entries && order[at + 2 * ahead] >= 0)
+      __builtin_prefetch(&slots[order[at + 2 * ahead]]);
+    if (at + ahead < entries && order[at + ahead] >= 0)
+      __builtin_prefetch(slots[order[at + ahead]].node, 1);
+    return slots[order[at++]].node;
   });
   m_vertices.forgetReordering();
+  if (m_cursorEntry < 0)
+    m_vertices.setCursor(nullptr);
+  else if (cursor != nullptr)
+    m_vertices.setCursor(cursor);
+  else
+    m_vertices.setCursorBeforeFirst();
+  m_cursorEntry = -1;
+}
+
+void Vanonet::removeUnlinkedNode(VertexNode* node, std::int32_t entry) noexcept {
+  m_vertices.setCursor(node);
+  m_vertices.removeCurrent();
+  m_cursorEntry = entry;
+  if (m_vertices.count() == 0) {
+    // Nothing is left to link: the list is as removing the node from the
+    // list in any order leaves it.
+    m_linksStale = false;
+    m_vertices.setCursorBeforeFirst();
+    m_cursorEntry = -1;
+  }
 }
