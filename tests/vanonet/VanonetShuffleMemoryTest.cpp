@@ -101,7 +101,9 @@ TEST(VanonetShuffleMemory, AFailingAllocationLeavesGraphRecordAndGeneratorAsThey
         }
         plain.shuffle();
         if (std::time(nullptr) != before) continue;
-        if (hasFailed) EXPECT_EQ(next, fresh) << what << ": the generator drew";
+        if (hasFailed) {
+          EXPECT_EQ(next, fresh) << what << ": the generator drew";
+        }
         EXPECT_EQ(listOf(g.vertices()), listOf(plain)) << what;
         EXPECT_EQ(g.vertices().getCursor(), nullptr) << what;
         break;
