@@ -314,6 +314,10 @@ class lxList {
   // about the order of its elements.
   virtual void orderChanged() {}
 
+  // The cursor's value after the head was removed, for a derived list that
+  // sets its cursor itself.
+  static Node* beforeFirstMark() { return beforeFirst(); }
+
  private:
   static Node* beforeFirst() {
     return reinterpret_cast<Node*>(~static_cast<std::uintptr_t>(0));

@@ -109,9 +109,12 @@ constexpr std::int32_t smallCount = 512;
 
 // The order for a small count: the remaining elements in their order in an
 // array, the one drawn taken out by moving the rest of the array down.
-void drawSmall(std::int32_t count, std::int32_t* order) {
+void drawSmall(std::int32_t count, const std::int32_t* values, std::int32_t* order) {
   std::int32_t remaining[smallCount];
-  for (std::int32_t i = 0; i < count; ++i) remaining[i] = i;
+  if (values)
+    std::memcpy(remaining, values, static_cast<std::size_t>(count) * sizeof(std::int32_t));
+  else
+    for (std::int32_t i = 0; i < count; ++i) remaining[i] = i;
   int draws[smallCount];
   exprRandomBelowDescending(count, count, draws);
   for (std::int32_t drawn = 0; drawn < count; ++drawn) {
@@ -273,9 +276,11 @@ bool wideAvailable() {
 class lxDrawWindow {
  public:
   // Ready for a shuffle of count elements, with room for min(count,
-  // windowSlots) of them in element.
-  void start(std::int32_t count, std::int32_t* element) {
+  // windowSlots) of them in element; the elements are values[0 .. count),
+  // or their positions when values is null.
+  void start(std::int32_t count, const std::int32_t* values, std::int32_t* element) {
     m_count = count;
+    m_values = values;
     m_slots = std::min(count, windowSlots);
     m_groups = (m_slots + groupWords * wordBits - 1) / (groupWords * wordBits);
     m_element = element;
@@ -534,7 +539,10 @@ class lxDrawWindow {
     }
     std::int32_t fresh = m_nextFresh;
     const std::int32_t end = std::min(m_count, fresh + (m_slots - filled));
-    while (fresh < end) element[filled++] = fresh++;
+    if (m_values)
+      while (fresh < end) element[filled++] = m_values[fresh++];
+    else
+      while (fresh < end) element[filled++] = fresh++;
     m_nextFresh = fresh;
     m_live = filled;
     std::int32_t total = 0;
@@ -608,6 +616,7 @@ class lxDrawWindow {
   std::int32_t* m_element = nullptr;   // the element in each slot
   std::int32_t m_live = 0;       // marked slots
   std::int32_t m_nextFresh = 0;  // the first element not yet in the window
+  const std::int32_t* m_values = nullptr;  // the elements, or null for 0, 1, ...
   alignas(64) std::uint64_t m_bits[windowWords] = {};
   alignas(64) std::uint16_t m_groupBefore[groups] = {};
   alignas(64) std::int16_t m_wordBefore[windowWords] = {};
@@ -701,9 +710,14 @@ bool lxShuffleWayAvailable(lxShuffleWay way) {
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch,
                         lxShuffleWay way) {
+  lxDrawShuffledValues(count, nullptr, order, scratch, way);
+}
+
+void lxDrawShuffledValues(std::int32_t count, const std::int32_t* values, std::int32_t* order,
+                          lxShuffleScratch& scratch, lxShuffleWay way) {
   if (count <= 0) return;
   if (count <= smallCount) {
-    drawSmall(count, order);
+    drawSmall(count, values, order);
     return;
   }
   // The memory is had before anything is drawn, and the scratch takes it
@@ -722,7 +736,7 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratc
   }
   if (window) scratch.m_window = std::move(window);
   lxDrawWindow& taking = *scratch.m_window;
-  taking.start(count, scratch.m_element.get());
+  taking.start(count, values, scratch.m_element.get());
   if (way == lxShuffleWay::wide && wideAvailable())
     drawWide(taking, count, order);
   else if (way == lxShuffleWay::avx2 && avx2Available())
@@ -731,11 +745,23 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratc
     drawPortable(taking, count, order);
 }
 
+namespace {
+
+lxShuffleWay chosenWay() {
+  return wideAvailable() ? lxShuffleWay::wide
+         : avx2Chosen()  ? lxShuffleWay::avx2
+                         : lxShuffleWay::portable;
+}
+
+}  // namespace
+
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order, lxShuffleScratch& scratch) {
-  lxDrawShuffleOrder(count, order, scratch,
-                     wideAvailable() ? lxShuffleWay::wide
-                     : avx2Chosen()  ? lxShuffleWay::avx2
-                                     : lxShuffleWay::portable);
+  lxDrawShuffledValues(count, nullptr, order, scratch, chosenWay());
+}
+
+void lxDrawShuffledValues(std::int32_t count, const std::int32_t* values, std::int32_t* order,
+                          lxShuffleScratch& scratch) {
+  lxDrawShuffledValues(count, values, order, scratch, chosenWay());
 }
 
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order) {

@@ -34,8 +34,9 @@ class lxShuffleScratch {
   void release();
 
  private:
-  friend void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
-                                 lxShuffleScratch& scratch, lxShuffleWay way);
+  friend void lxDrawShuffledValues(std::int32_t count, const std::int32_t* values,
+                                   std::int32_t* order, lxShuffleScratch& scratch,
+                                   lxShuffleWay way);
   std::unique_ptr<lxDrawWindow> m_window;
   std::unique_ptr<std::int32_t[]> m_element;
   std::int32_t m_elementSlots = 0;
@@ -60,6 +61,16 @@ void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
 // lacks what the given way needs.
 void lxDrawShuffleOrder(std::int32_t count, std::int32_t* order,
                         lxShuffleScratch& scratch, lxShuffleWay way);
+
+// The same order, applied to count values: on return order[j] is values[i],
+// i the former position of the element that goes to position j, so that
+// order holds the values in their shuffled order at no more cost than the
+// positions. values and order do not overlap. The generator, the scratch and
+// a failure are as with lxDrawShuffleOrder; on a failure order is untouched.
+void lxDrawShuffledValues(std::int32_t count, const std::int32_t* values, std::int32_t* order,
+                          lxShuffleScratch& scratch);
+void lxDrawShuffledValues(std::int32_t count, const std::int32_t* values, std::int32_t* order,
+                          lxShuffleScratch& scratch, lxShuffleWay way);
 
 // Whether this processor has what the given way needs.
 bool lxShuffleWayAvailable(lxShuffleWay way);

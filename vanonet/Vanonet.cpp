@@ -94,6 +94,7 @@ void Vanonet::indexEdges() const {
 }
 
 void Vanonet::rebuildIndex() {
+  relinkVertices();
   m_orderStale = true;
   m_verticesIndexed = false;
   m_edgesIndexed = false;
@@ -158,6 +159,13 @@ int Vanonet::appendVertex(VanonetVertex* v) {
 
 void Vanonet::linkVertex(VertexNode* node) noexcept {
   VanonetVertex* v = *node->element;
+  // Recorded before the node joins the list: a record that cannot have the
+  // memory is made afresh from the list when next needed, so the nodes
+  // must follow it first.
+  if (takeSlot(v, node) == noSlot) {
+    relinkVertices();
+    m_orderStale = true;
+  }
   m_vertices.appendNode(node);
   // An index or a record that cannot have the memory for the new entry is
   // made afresh when next needed.
@@ -168,12 +176,6 @@ void Vanonet::linkVertex(VertexNode* node) noexcept {
       m_vertexIndex.clear();
       m_verticesIndexed = false;
     }
-  }
-  try {
-    v->m_orderIndex = static_cast<std::int32_t>(m_vertexOrder.size());
-    m_vertexOrder.push_back(orderEntry{node, v});
-  } catch (const std::bad_alloc&) {
-    m_orderStale = true;
   }
 }
 
@@ -186,6 +188,11 @@ void Vanonet::reserveRoom(std::size_t vertices, std::size_t edges) {
   const std::size_t needed = m_vertexOrder.size() + vertices;
   if (needed > m_vertexOrder.capacity())
     m_vertexOrder.reserve(std::max(needed, 2 * m_vertexOrder.capacity()));
+  const std::size_t slots = m_orderSlots.size() + vertices;
+  if (slots > m_orderSlots.capacity())
+    m_orderSlots.reserve(std::max(slots, 2 * m_orderSlots.capacity()));
+  if (slots > m_orderPositions.capacity())
+    m_orderPositions.reserve(std::max(slots, 2 * m_orderPositions.capacity()));
 }
 
 int Vanonet::deleteVertex(VanonetVertex* v) {
@@ -209,11 +216,25 @@ void Vanonet::unlinkVertex(VanonetVertex* v, VertexNode* node) {
 }
 
 void Vanonet::dropVertex(VanonetVertex* v, VertexNode* node) noexcept {
-  const std::int32_t entry = orderIndexOf(v);
-  if (entry >= 0) {
-    m_vertexOrder[static_cast<std::size_t>(entry)] = orderEntry{nullptr, nullptr};
+  const std::int32_t slot = slotOf(v);
+  const std::int32_t entry = slot < 0 ? -1 : m_orderPositions[static_cast<std::size_t>(slot)];
+  if (entry >= 0 && static_cast<std::size_t>(entry) < m_vertexOrder.size() &&
+      m_vertexOrder[static_cast<std::size_t>(entry)] == slot) {
+    // The entry is emptied and the slot freed for the next vertex.
+    m_vertexOrder[static_cast<std::size_t>(entry)] = noSlot;
     ++m_orderGaps;
+    m_orderSlots[static_cast<std::size_t>(slot)] = orderSlot{nullptr, nullptr};
+    m_orderPositions[static_cast<std::size_t>(slot)] = m_freeSlot;
+    m_freeSlot = slot;
+    if (m_linksStale) {
+      removeUnlinkedNode(node, entry);
+      delete v;
+      return;
+    }
   } else {
+    // The record still holds the vertex: the nodes follow it before it is
+    // forgotten.
+    relinkVertices();
     m_orderStale = true;
   }
   removeNode(m_vertices, node);
@@ -352,7 +373,7 @@ void copyAttributes(lxElement& to, lxElement& from) {
 }  // namespace
 
 VanonetVertex* Vanonet::findVertexByAttribute(const lxAttribute* a) {
-  return findByAttribute(m_vertices, a);
+  return findByAttribute(vertices(), a);
 }
 
 VanonetEdge* Vanonet::findEdgeByAttribute(const lxAttribute* a) {
@@ -373,6 +394,7 @@ int Vanonet::containsEdge(const VanonetEdge* e) const {
 // lxGraph operations
 
 lxGraph* Vanonet::clone() {
+  relinkVertices();
   auto copy = std::make_unique<Vanonet>();
   // The copy of each vertex, found by the original's identity; nothing of
   // it is stored in the elements.
@@ -412,6 +434,8 @@ void Vanonet::clear() {
   m_edgeIndex.clear();
   m_orderGaps = 0;
   m_orderStale = false;
+  m_linksStale = false;
+  m_cursorEntry = -1;
   m_vertices.forgetReordering();
   m_verticesIndexed = false;
   m_edgesIndexed = false;
@@ -419,9 +443,11 @@ void Vanonet::clear() {
   // before: neither the room of the record of the order, nor the working
   // arrays and the memory of the draws of the shuffles, nor the states of
   // the rewrites.
-  std::vector<orderEntry>().swap(m_vertexOrder);
-  std::vector<orderEntry>().swap(m_shuffledOrder);
-  std::vector<std::int32_t>().swap(m_draws);
+  std::vector<std::int32_t>().swap(m_vertexOrder);
+  std::vector<orderSlot>().swap(m_orderSlots);
+  std::vector<std::int32_t>().swap(m_orderPositions);
+  m_freeSlot = noSlot;
+  std::vector<std::int32_t>().swap(m_shuffledOrder);
   m_shuffleScratch.release();
   dropSpareStates();
 }

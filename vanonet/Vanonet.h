@@ -170,6 +170,8 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
  public:
   bool reordered() const { return m_reordered; }
   void forgetReordering() { m_reordered = false; }
+  // Puts the cursor where removing the head leaves it.
+  void setCursorBeforeFirst() { setCursor(beforeFirstMark()); }
 
  protected:
   void orderChanged() override { m_reordered = true; }
@@ -195,14 +197,25 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
 // operations below. Code that rebuilds the vertex list in another way calls
 // rebuildIndex afterwards.
 //
-// The graph also keeps a record of the vertex list's order: its nodes in
-// list order, each with its vertex, and in every vertex the index of its
-// entry. Appending a vertex appends an entry and deleting one empties its
-// entry, so the indices keep following the list order; a reordering of the
-// list that does not go through shuffleVertices (a sort or shuffle called on
-// the list, rebuildIndex) makes the graph record the order afresh when it
-// next needs it. The record gives shuffleVertices the nodes without a walk
-// of the list, and the match search the list order of any set of vertices.
+// The graph also keeps a record of the vertex list's order. Every vertex
+// has a number of its own in the graph, its slot, which it keeps while it
+// is here (the slot of a deleted vertex goes to the next vertex added): the
+// record lists the slots in list order, and for each slot the graph keeps
+// its vertex, its list node and the position of the slot in the record.
+// Appending a vertex appends an entry and deleting one empties its entry,
+// so the positions keep following the list order; a reordering of the list
+// that does not go through shuffleVertices (a sort or shuffle called on the
+// list, rebuildIndex) makes the graph record the order afresh when it next
+// needs it. The record gives shuffleVertices the order without a walk of
+// the list, and the match search the list order of any set of vertices.
+// A shuffle permutes the slots and their positions, which lie together in
+// little memory, and touches no vertex. Nor does it touch the list nodes:
+// their links are made to follow the record only when something is about
+// to walk the list or look at its cursor (see relinkVertices). Until then
+// the nodes stay linked in an older order, which only this class sees:
+// vertices() and every operation here that walks the list, reads its
+// cursor or relies on its order relink the nodes first, so every walk,
+// save, copy and search sees the order of the record.
 //
 // The indexes, the vertices' out-edge indexes and the record of the order
 // only speed things up: when one cannot have the memory it needs as an
@@ -246,7 +259,11 @@ class Vanonet : public exprParser, public lxGraph {
 
   // Vertices and edges.
 
-  lxList<VanonetVertex*>& vertices() { return m_vertices; }
+  // The vertex list, its nodes linked in the order of the record first.
+  lxList<VanonetVertex*>& vertices() {
+    relinkVertices();
+    return m_vertices;
+  }
   lxList<VanonetEdge*>& edges() { return m_edges; }
   std::int32_t vertexCount() const { return m_vertices.count(); }
   std::int32_t edgeCount() const { return m_edges.count(); }
@@ -290,8 +307,11 @@ class Vanonet : public exprParser, public lxGraph {
 
   // Puts the vertex list in a random order, exactly as vertices().shuffle()
   // does (the generator reseeded from the clock, the same draws, the same
-  // permutation, the cursor null afterwards), taking the nodes from the
-  // record of the order instead of walking the list.
+  // permutation, the cursor null afterwards), working on the record of the
+  // order instead of the list; the list nodes are linked in the new order
+  // when the list is next walked. When memory cannot be had (std::bad_alloc)
+  // the graph and its record are as they were, and the generator is
+  // reseeded but has drawn nothing.
   void shuffleVertices();
 
   // Rule matching (VanonetMatch.cpp). The searches reorder the rule's
@@ -404,15 +424,26 @@ class Vanonet : public exprParser, public lxGraph {
   // the nodes, the index is rebuilt first.
   VertexNode* vertexNode(const VanonetVertex* v);
   EdgeNode* edgeNode(const VanonetEdge* e);
-  // The record of the vertex order (see the class comment): entries in list
-  // order, an emptied entry (null node and vertex) for each vertex deleted
-  // since the record was last compacted.
-  struct orderEntry {
+  // The record of the vertex order (see the class comment): the slots in
+  // list order, an emptied entry (-1) for each vertex deleted since the
+  // record was last compacted; and what each slot stands for: its vertex
+  // and list node, both null when the slot is free.
+  struct orderSlot {
     VertexNode* node;
     VanonetVertex* vertex;
   };
+  static constexpr std::int32_t noSlot = -1;
   // The record, made afresh from the list first when it does not hold.
-  const std::vector<orderEntry>& vertexOrder();
+  const std::vector<std::int32_t>& vertexOrder();
+  // The vertex of the entry at position k of the record, null for an
+  // emptied entry. Only meaningful right after vertexOrder.
+  VanonetVertex* orderedVertex(std::size_t k) const {
+    const std::int32_t slot = m_vertexOrder[k];
+    return slot < 0 ? nullptr : m_orderSlots[static_cast<std::size_t>(slot)].vertex;
+  }
+  // The slot of v, or noSlot when v has none here (it is no vertex of this
+  // graph).
+  std::int32_t slotOf(const VanonetVertex* v) const;
   // The index of v's entry in the record, or -1 when v has none (it is no
   // vertex of this graph). Only meaningful right after vertexOrder.
   std::int32_t orderIndexOf(const VanonetVertex* v) const;
@@ -422,6 +453,25 @@ class Vanonet : public exprParser, public lxGraph {
   // afresh when it has less room than the vertices; throws std::bad_alloc
   // when that cannot be had, with the record out of date as before.
   void compactVertexOrder();
+  // Makes the record afresh from the list the next time it is needed. The
+  // list nodes must follow the record when it is forgotten.
+  void forgetVertexOrder() noexcept { m_orderStale = true; }
+  // Links the list nodes in the order of the record when a shuffle left
+  // them in an older one, and puts the cursor where the list operations
+  // since the shuffle would have left it. Needs no memory.
+  void relinkVertices() noexcept {
+    if (m_linksStale) linkInRecordOrder();
+  }
+  void linkInRecordOrder() noexcept;
+  // Removes the node of a vertex from the list while the nodes do not
+  // follow the record: it is unlinked where it is, and the cursor is put
+  // where removing it from the list in the record's order would leave it
+  // (entry is the vertex's emptied entry in the record).
+  void removeUnlinkedNode(VertexNode* node, std::int32_t entry) noexcept;
+  // A slot for a vertex being appended, with room for its entry in the
+  // record, taken from the free slots or added; noSlot when memory cannot
+  // be had (nothing changes then).
+  std::int32_t takeSlot(VanonetVertex* v, VertexNode* node) noexcept;
 
   // addEdge for ends known to be vertices of this graph.
   VanonetEdge* attachEdge(VanonetVertex* s, VanonetVertex* t);
@@ -479,16 +529,28 @@ class Vanonet : public exprParser, public lxGraph {
   mutable bool m_verticesIndexed = false;
   mutable bool m_edgesIndexed = false;
 
-  // The record of the vertex order, the number of emptied entries in it and
-  // whether a change that bypassed it left it out of date; the working
-  // arrays and the memory of the draws of shuffleVertices, kept from one
-  // shuffle to the next. clear gives them all back.
-  std::vector<orderEntry> m_vertexOrder;
+  // The record of the vertex order: the slots in list order; by slot, the
+  // vertex and node, and the position of the slot's entry in the record (for
+  // a free slot, the next free slot instead, the first being m_freeSlot);
+  // the number of emptied entries in the record and whether a change that
+  // bypassed it left it out of date. The working array and the memory of
+  // the draws of shuffleVertices, kept from one shuffle to the next. clear
+  // gives them all back.
+  std::vector<std::int32_t> m_vertexOrder;
+  std::vector<orderSlot> m_orderSlots;
+  std::vector<std::int32_t> m_orderPositions;
+  std::int32_t m_freeSlot = noSlot;
   std::size_t m_orderGaps = 0;
   bool m_orderStale = false;
-  std::vector<orderEntry> m_shuffledOrder;
-  std::vector<std::int32_t> m_draws;
+  std::vector<std::int32_t> m_shuffledOrder;
   lxShuffleScratch m_shuffleScratch;
+  // Whether the list nodes are linked in an older order than the record's
+  // (only ever after a shuffle; the record is then up to date), and where
+  // the cursor goes when they are relinked: null when cursorEntry is
+  // negative, else onto the last vertex before that entry of the record
+  // (the entry of the vertex removed last), or before the first one.
+  bool m_linksStale = false;
+  std::int32_t m_cursorEntry = -1;
 
   // Reading state: the first vertex read with each number (in place of the
   // temporary "__ID__" attributes), small non-negative numbers by position

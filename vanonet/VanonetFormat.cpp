@@ -485,9 +485,9 @@ int Vanonet::save(const textString& fileName) {
   if (fileName.length() == 0) return 0;
   try {
     // The vertices are numbered by their positions, counted from 1: with
-    // the record of the vertex order up to date and without gaps, a
-    // vertex's index in it is its position, so numbering them needs no
-    // memory that grows with the graph.
+    // the record of the vertex order made afresh from the list, a vertex's
+    // slot is its position, so numbering them needs no memory that grows
+    // with the graph.
     compactVertexOrder();
     // Every edge is in the out-edges of its source and in the in-edges of
     // its target, and in no other vertex's lists: a graph whose lists say
@@ -497,26 +497,29 @@ int Vanonet::save(const textString& fileName) {
     // positions of the edges' ends could not be told from the vertices.
     std::int64_t outEntries = 0;
     std::int64_t inEntries = 0;
-    std::int32_t at = 0;
-    for (const orderEntry& entry : m_vertexOrder) {
-      if (entry.vertex->m_orderIndex != at++) return 0;
-      outEntries += entry.vertex->outDegree();
-      inEntries += entry.vertex->inDegree();
+    for (const std::int32_t slot : m_vertexOrder) {
+      const VanonetVertex* v = m_orderSlots[static_cast<std::size_t>(slot)].vertex;
+      if (v->m_orderSlot != slot) return 0;
+      outEntries += v->outDegree();
+      inEntries += v->inDegree();
     }
     if (outEntries != m_edges.count() || inEntries != m_edges.count()) return 0;
+    // Made afresh in the room the record has: slots by position.
+    forgetVertexOrder();
+    vertexOrder();
     // These sums do not show that every edge's ends are vertices of this
     // graph (lists changed through the vertices can make up for an end
     // deleted before its edge), so the ends are found by their addresses
     // before they are followed.
-    auto positionOf = [](const VanonetVertex* v) { return v->m_orderIndex; };
-    positionFinder<orderEntry, decltype(positionOf)> positions(m_vertexOrder, positionOf);
+    auto positionOf = [](const VanonetVertex* v) { return v->m_orderSlot; };
+    positionFinder<orderSlot, decltype(positionOf)> positions(m_orderSlots, positionOf);
     positions.prepare();
     auto text = [this, &positions](vanonetText::textOutput& out) {
       out += "directed graph\n{\n";
       for (VanonetVertex** p = m_vertices.first(); p; p = m_vertices.next()) {
         VanonetVertex* v = *p;
         out += "\n\tvertex ";
-        appendInteger(out, v->m_orderIndex + 1);
+        appendInteger(out, v->m_orderSlot + 1);
         out += " {\n";
         if (!vanonetText::appendElementLines(out, *v, "\t\t", graphFormat,
                                              expressionLines::values) ||

@@ -93,7 +93,7 @@ class VanonetSearch {
     if (incidence == nullptr) {
       // By index: the record stays as it is while the search runs.
       for (std::size_t k = 0; k < m_order.size(); ++k) {
-        VanonetVertex* h = m_order[k].vertex;
+        VanonetVertex* h = m_host.orderedVertex(k);
         if (h != nullptr && tryCandidate(i, p, h)) return 1;
       }
       return 0;
@@ -252,7 +252,7 @@ class VanonetSearch {
   snapshot<VanonetEdge*> m_edges;
   lxList<lxMorphism>* m_results = nullptr;
   // The host's record of its vertex order.
-  const std::vector<Vanonet::orderEntry>& m_order;
+  const std::vector<std::int32_t>& m_order;
 };
 
 int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
@@ -261,7 +261,7 @@ int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
   Vanonet* left = static_cast<Vanonet*>(rule->leftSide());
   if (left == nullptr) return 0;
   match->clear();
-  left->m_vertices.sort(compareByDegree);
+  left->vertices().sort(compareByDegree);
   if (shuffle != 0) shuffleVertices();
   try {
     VanonetSearch search(*this, *left, *match, rule, VanonetSearch::Kind::rule);
@@ -290,11 +290,11 @@ int Vanonet::completeMatch(lxRule* rule, lxMorphism* match) {
   // as a sort does.
   std::vector<VanonetVertex*> paired;
   std::vector<VanonetVertex*> others;
-  for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n; n = n->next)
+  for (lxListNode<VanonetVertex*>* n = headOf(left->vertices()); n; n = n->next)
     (match->findVertex(ref(*n->element)) ? paired : others)
         .push_back(*n->element);
   std::size_t k = 0;
-  lxListNode<VanonetVertex*>* n = headOf(left->m_vertices);
+  lxListNode<VanonetVertex*>* n = headOf(left->vertices());
   for (auto v = paired.rbegin(); v != paired.rend(); ++v, n = n->next, ++k)
     *n->element = *v;
   for (VanonetVertex* v : others) {
@@ -322,7 +322,7 @@ int Vanonet::violatesDanglingCondition(lxRule* rule, lxMorphism* match) {
   Vanonet* left = static_cast<Vanonet*>(rule->leftSide());
   if (left == nullptr) return 0;
   lxMorphism* interface = rule->anchor();
-  for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n; n = n->next) {
+  for (lxListNode<VanonetVertex*>* n = headOf(left->vertices()); n; n = n->next) {
     const std::uintptr_t x = ref(*n->element);
     if (interface != nullptr && interface->findVertex(x)) continue;
     if (rule->isReferenced(x)) continue;
@@ -364,7 +364,7 @@ int Vanonet::isIsomorphic(Vanonet* templateGraph) {
 int Vanonet::matchSubgraph(Vanonet* pattern, lxMorphism* match) {
   if (pattern == nullptr || match == nullptr) return 0;
   match->clear();
-  pattern->m_vertices.sort(compareByDegree);
+  pattern->vertices().sort(compareByDegree);
   try {
     VanonetSearch search(*this, *pattern, *match, nullptr,
                          VanonetSearch::Kind::subgraph);

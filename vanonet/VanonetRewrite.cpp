@@ -468,7 +468,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     if (node == nullptr) return 0;
     state.deletedEdges.push_back(rewriteState::deletedEdge{e, node});
   }
-  for (lxListNode<VanonetVertex*>* n = headOf(left->m_vertices); n;
+  for (lxListNode<VanonetVertex*>* n = headOf(left->vertices()); n;
        n = n->next) {
     if (interface->findVertex(ref(*n->element))) continue;
     VanonetVertex* h = imageOfLeftVertex(match, *n->element);
@@ -486,7 +486,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // ends of the new edges: a kept end's image, or a vertex made for a
   // right-hand vertex.
   std::size_t newVertices = 0;
-  for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
+  for (lxListNode<VanonetVertex*>* n = headOf(right->vertices()); n;
        n = n->next) {
     VanonetVertex* w = *n->element;
     VanonetVertex* h = nullptr;
@@ -558,7 +558,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
     }
     return true;
   };
-  if (!evaluate(headOf(right->m_vertices)) || !evaluate(headOf(right->m_edges)))
+  if (!evaluate(headOf(right->vertices())) || !evaluate(headOf(right->m_edges)))
     return 0;
 
   // Nothing can fail now but memory: everything the changes need is made
@@ -655,7 +655,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // rule gives it (a kept one loses it when the graph changes).
   std::size_t first = 0;
   k = 0;
-  for (lxListNode<VanonetVertex*>* n = headOf(right->m_vertices); n;
+  for (lxListNode<VanonetVertex*>* n = headOf(right->vertices()); n;
        n = n->next, ++k) {
     VanonetVertex* w = *n->element;
     rewriteState::rightImage& image = state.images[k];

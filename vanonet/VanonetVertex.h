@@ -92,11 +92,10 @@ class VanonetVertex : public lxVertex {
   // The out-edges by target, while the vertex has many; null otherwise.
   std::unique_ptr<OutEdgeIndex> m_outIndex;
 
-  // The index of this vertex's entry in its graph's record of the vertex
-  // order (Vanonet::m_vertexOrder); the graph checks the entry before it
-  // trusts the index.
+  // The slot of this vertex in its graph's record of the vertex order
+  // (Vanonet::m_orderSlots); the graph checks the slot before it trusts it.
   friend class Vanonet;
-  std::int32_t m_orderIndex = -1;
+  std::int32_t m_orderSlot = -1;
 };
 
 #endif

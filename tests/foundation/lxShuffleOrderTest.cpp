@@ -120,6 +120,38 @@ TEST(LxShuffleOrder, LargeCountsGiveTheOrderOfTheDrawsOneByOne) {
   expectSameOrder(65568, 77u, scratch, true);
 }
 
+// The order applied to values gives each value where its position goes,
+// in every way this processor has and in the way chosen for it, drawn in a
+// kept scratch, with the generator left as the draws one by one leave it:
+// counts drawn without the window, and with it, up to several refills.
+TEST(LxShuffleOrder, ShuffledValuesAreTheValuesAtTheDrawnPositions) {
+  static const std::vector<lxShuffleWay> ways = availableWays();
+  lxShuffleScratch scratch;
+  for (std::int32_t count : {1, 2, 511, 512, 513, 4097, 32769, 65568, 100000}) {
+    for (unsigned seed : {1u, 1765000123u}) {
+      const std::vector<std::int32_t> positions = drawnOneByOne(count, seed);
+      const int after = exprRand();
+      // Values unlike positions: descending, spread, some negative.
+      std::vector<std::int32_t> values(static_cast<std::size_t>(count));
+      for (std::int32_t i = 0; i < count; ++i)
+        values[static_cast<std::size_t>(i)] = 3 * (count - i) - 1000;
+      std::vector<std::int32_t> expected(static_cast<std::size_t>(count));
+      for (std::size_t j = 0; j < expected.size(); ++j)
+        expected[j] = values[static_cast<std::size_t>(positions[j])];
+      for (std::size_t d = 0; d <= ways.size(); ++d) {
+        std::vector<std::int32_t> order(static_cast<std::size_t>(count), -7);
+        exprSrand(seed);
+        if (d < ways.size())
+          lxDrawShuffledValues(count, values.data(), order.data(), scratch, ways[d]);
+        else
+          lxDrawShuffledValues(count, values.data(), order.data(), scratch);
+        ASSERT_EQ(order, expected) << "count " << count << ", seed " << seed << ", way " << d;
+        ASSERT_EQ(exprRand(), after) << "count " << count << ", seed " << seed << ", way " << d;
+      }
+    }
+  }
+}
+
 // A shuffle of nothing draws nothing.
 TEST(LxShuffleOrder, NoElementsDrawNothing) {
   exprSrand(5);

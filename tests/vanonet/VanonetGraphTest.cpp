@@ -10,6 +10,8 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <string>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -308,6 +310,200 @@ TEST(VanonetGraph, ShuffleVerticesIsTheListShuffle) {
     }
   }
   EXPECT_EQ(g.isEmpty(), 1);
+}
+
+// After the graph's shuffle and the changes made since, every way of looking
+// at the vertex list sees what the list's own shuffle and the same changes
+// give, made on a plain list of the vertices: a walk, the cursor where the
+// last removal left it, a save, a clone, the first vertex found by an
+// attribute, a walk after the index was rebuilt, the list's own shuffle and
+// sort, and the graph's next shuffle.
+TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
+  using labels = std::vector<std::string>;
+  auto labelOf = [](VanonetVertex* v) {
+    return std::string(v->label().text() ? v->label().text() : "");
+  };
+  auto labelsOf = [&](lxList<VanonetVertex*>& list) {
+    labels out;
+    for (VanonetVertex** v = list.first(); v; v = list.next()) out.push_back(labelOf(*v));
+    return out;
+  };
+  // Where the cursor is: on no vertex, before the first or on one.
+  auto cursorText = [&](lxList<VanonetVertex*>& list) -> std::string {
+    lxListNode<VanonetVertex*>* at = list.getCursor();
+    if (at == nullptr) return "(null)";
+    if (at == reinterpret_cast<lxListNode<VanonetVertex*>*>(~std::uintptr_t{0}))
+      return "(before the first)";
+    return "on " + labelOf(*at->element);
+  };
+  const std::string file = "/tmp/VanonetGraphTest-" + std::to_string(getpid()) + ".graph";
+  // What a way sees of the graph, and what it would see of the plain list
+  // (whose vertices are the graph's, so the graph is not changed by it).
+  const struct {
+    const char* what;
+    std::function<labels(Vanonet&)> inGraph;
+    std::function<labels(lxList<VanonetVertex*>&)> inList;
+  } ways[] = {
+      {"a walk", [&](Vanonet& g) { return labelsOf(g.vertices()); },
+       [&](lxList<VanonetVertex*>& l) { return labelsOf(l); }},
+      {"the cursor and the vertices after it",
+       [&](Vanonet& g) {
+         labels out{cursorText(g.vertices())};
+         for (int i = 0; i < 3; ++i) {
+           VanonetVertex** v = g.vertices().next();
+           out.push_back(v ? labelOf(*v) : "(none)");
+         }
+         return out;
+       },
+       [&](lxList<VanonetVertex*>& l) {
+         labels out{cursorText(l)};
+         for (int i = 0; i < 3; ++i) {
+           VanonetVertex** v = l.next();
+           out.push_back(v ? labelOf(*v) : "(none)");
+         }
+         return out;
+       }},
+      {"a save",
+       [&](Vanonet& g) {
+         labels out;
+         if (!g.save(textString(file.c_str()))) return labels{"(not saved)"};
+         std::FILE* f = std::fopen(file.c_str(), "r");
+         char line[256];
+         while (f && std::fgets(line, sizeof line, f)) {
+           std::string text(line);
+           const std::size_t at = text.find("label ");
+           if (at != std::string::npos)
+             out.push_back(text.substr(at + 6, text.find_last_not_of(" \n") - at - 5));
+         }
+         if (f) std::fclose(f);
+         std::remove(file.c_str());
+         return out;
+       },
+       [&](lxList<VanonetVertex*>& l) { return labelsOf(l); }},
+      {"a clone",
+       [&](Vanonet& g) {
+         std::unique_ptr<lxGraph> copy(g.clone());
+         return labelsOf(static_cast<Vanonet*>(copy.get())->vertices());
+       },
+       [&](lxList<VanonetVertex*>& l) { return labelsOf(l); }},
+      {"the first vertex of each attribute value",
+       [&](Vanonet& g) {
+         labels out;
+         for (int k = 0; k < 3; ++k) {
+           lxIntegerAttribute a(textString("k"), k);
+           VanonetVertex* v = g.findVertexByAttribute(&a);
+           out.push_back(v ? labelOf(v) : "(none)");
+         }
+         return out;
+       },
+       [&](lxList<VanonetVertex*>& l) {
+         labels out;
+         for (int k = 0; k < 3; ++k) {
+           lxIntegerAttribute a(textString("k"), k);
+           VanonetVertex** v = l.find(&a, [](VanonetVertex** x, lxAttribute* key) {
+             lxAttribute* mine = (*x)->findAttribute(key->getName());
+             return mine != nullptr && mine->equals(key) ? 1 : 0;
+           });
+           out.push_back(v ? labelOf(*v) : "(none)");
+         }
+         return out;
+       }},
+      {"a walk after the index was rebuilt",
+       [&](Vanonet& g) {
+         g.rebuildIndex();
+         return labelsOf(g.vertices());
+       },
+       [&](lxList<VanonetVertex*>& l) { return labelsOf(l); }},
+      {"the list's own shuffle",
+       [&](Vanonet& g) {
+         g.vertices().shuffle();
+         return labelsOf(g.vertices());
+       },
+       [&](lxList<VanonetVertex*>& l) {
+         l.shuffle();
+         return labelsOf(l);
+       }},
+      {"the list's own sort",
+       [&](Vanonet& g) {
+         g.vertices().sort([](VanonetVertex** a, VanonetVertex** b) {
+           return (*a)->label().length() < (*b)->label().length() ? 1 : 0;
+         });
+         return labelsOf(g.vertices());
+       },
+       [&](lxList<VanonetVertex*>& l) {
+         l.sort([](VanonetVertex** a, VanonetVertex** b) {
+           return (*a)->label().length() < (*b)->label().length() ? 1 : 0;
+         });
+         return labelsOf(l);
+       }},
+      {"the next shuffle",
+       [&](Vanonet& g) {
+         g.shuffleVertices();
+         return labelsOf(g.vertices());
+       },
+       [&](lxList<VanonetVertex*>& l) {
+         l.shuffle();
+         return labelsOf(l);
+       }},
+  };
+  // The changes between the shuffle and the look, as positions in the
+  // shuffled order (from the front, or from the back when negative) of the
+  // vertices deleted one after the other, then the number of vertices added.
+  const struct {
+    const char* what;
+    std::vector<int> deleted;
+    int added;
+  } changes[] = {
+      {"nothing", {}, 0},
+      {"the first deleted", {0}, 0},
+      {"the last deleted", {-1}, 0},
+      {"one in the middle deleted", {300}, 0},
+      {"several deleted, one of them first, and some added", {5, 0, 0, -1, 17, 400}, 4},
+      {"one added", {}, 1},
+      {"all but one deleted", std::vector<int>(599, 0), 0},
+      {"all deleted, then two added", std::vector<int>(600, -1), 2},
+  };
+  int compared = 0;
+  for (const auto& way : ways) {
+    for (const auto& change : changes) {
+      const std::string what = std::string(way.what) + ", " + change.what;
+      for (int attempt = 0; attempt < 5; ++attempt) {
+        // More vertices than a shuffle draws without memory of its own.
+        Vanonet g;
+        for (int i = 0; i < 600; ++i) {
+          VanonetVertex* v = g.addVertex();
+          v->setLabel(textString(("v" + std::to_string(i)).c_str()));
+          v->addAttribute(new lxIntegerAttribute(textString("k"), i % 7));
+        }
+        lxList<VanonetVertex*> plain;
+        for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+          plain.append(*v);
+        const std::time_t before = std::time(nullptr);
+        g.shuffleVertices();
+        plain.shuffle();
+        int made = 0;
+        for (int at : change.deleted) {
+          VanonetVertex* v = *plain.at(at >= 0 ? at : plain.count() + at);
+          plain.removeCurrent();
+          ASSERT_EQ(g.deleteVertex(v), 1) << what;
+        }
+        for (int i = 0; i < change.added; ++i) {
+          VanonetVertex* v = g.addVertex();
+          v->setLabel(textString(("new" + std::to_string(made++)).c_str()));
+          v->addAttribute(new lxIntegerAttribute(textString("k"), i % 3));
+          plain.append(v);
+        }
+        const labels seen = way.inGraph(g);
+        const labels expected = way.inList(plain);
+        if (std::time(nullptr) != before) continue;
+        EXPECT_EQ(seen, expected) << what;
+        EXPECT_EQ(labelsOf(g.vertices()), labelsOf(plain)) << what << ", then a walk";
+        ++compared;
+        break;
+      }
+    }
+  }
+  EXPECT_EQ(compared, static_cast<int>(std::size(ways) * std::size(changes)));
 }
 
 TEST(VanonetGraph, FindByAttributeComparesNameTypeAndValue) {

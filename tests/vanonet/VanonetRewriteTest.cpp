@@ -9,6 +9,7 @@
 
 #include <dlfcn.h>
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -401,6 +402,53 @@ TEST_F(VanonetRewrite, EventsOfAnApplication) {
   EXPECT_EQ(listener.events[2].p1, ruleObject);
   EXPECT_EQ(listener.events[2].p2, listener.events[0].p2);
   for (auto& e : listener.events) EXPECT_TRUE(e.p3p4null);
+}
+
+// Records, at every event, the order of the vertex list as a walk sees it.
+class orderListener : public eventListener {
+ public:
+  explicit orderListener(Vanonet& g) : graph(g) {}
+  void notify(int code, void*, void*, void*, void*) override {
+    seen.push_back(std::to_string(code) + ": " + vertexOrder(graph));
+  }
+  Vanonet& graph;
+  std::vector<std::string> seen;
+};
+
+// A listener that walks the vertex list sees the order that the randomised
+// search's shuffle left, as the list's own shuffle gives it: before the
+// occurrence, the first vertex of that order, is deleted, at the
+// intermediate step, once it is deleted, and at the end.
+TEST_F(VanonetRewrite, AListenerWalkingTheVerticesSeesTheShuffledOrder) {
+  auto r = rule({"z", "", "", "", ""});
+  std::string vertices = "z";
+  for (int i = 1; i < 700; ++i) vertices += ", z";
+  bool compared = false;
+  for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
+    auto g = host(vertices);
+    lxList<VanonetVertex*> plain;
+    for (VanonetVertex** v = g->vertices().first(); v; v = g->vertices().next())
+      plain.append(*v);
+    orderListener listener(*g);
+    const std::time_t before = std::time(nullptr);
+    plain.shuffle();
+    auto order = [&] {
+      std::string out;
+      for (VanonetVertex** v = plain.first(); v; v = plain.next())
+        out += (out.empty() ? "" : " ") + std::to_string(intAttribute(*v, "n"));
+      return out;
+    };
+    const std::string shuffled = order();
+    plain.removeFirst();
+    const std::string after = order();
+    ASSERT_EQ(g->applyRule(r.get(), 1, &listener), 0);
+    if (std::time(nullptr) != before) continue;
+    EXPECT_EQ(listener.seen, (std::vector<std::string>{"2000: " + shuffled, "2002: " + after,
+                                                       "2001: " + after}));
+    EXPECT_EQ(vertexOrder(*g), after);
+    compared = true;
+  }
+  EXPECT_TRUE(compared);
 }
 
 TEST_F(VanonetRewrite, AnEmptyLeftHandSideAddsTheRightHandSideInAnyMode) {
