@@ -390,36 +390,31 @@ class lxList {
   template <class Compare>
   void sortRange(int lo, int hi, Compare& compare) {
     while (lo < hi) {
-      sortSmallerPart(lo, hi, compare);
-    }
-  }
-
-  template <class Compare>
-  void sortSmallerPart(int& lo, int& hi, Compare& compare) {
-    T pivot(*at((lo + hi) / 2));
-    int i = lo;
-    int j = hi;
-    while (j >= i) {
-      while (i < hi && compare(at(i), &pivot)) ++i;
-      while (lo < j && compare(&pivot, at(j))) --j;
-      if (j >= i) {
-        T* a = at(i);
-        T* b = at(j);
-        if (a != b) {
-          T held(*a);
-          *a = *b;
-          *b = held;
+      T pivot(*at((lo + hi) / 2));
+      int i = lo;
+      int j = hi;
+      while (j >= i) {
+        while (i < hi && compare(at(i), &pivot)) ++i;
+        while (lo < j && compare(&pivot, at(j))) --j;
+        if (j >= i) {
+          T* a = at(i);
+          T* b = at(j);
+          if (a != b) {
+            T held(*a);
+            *a = *b;
+            *b = held;
+          }
+          ++i;
+          --j;
         }
-        ++i;
-        --j;
       }
-    }
-    if (j - lo < hi - i) {
-      if (lo < j) sortRange(lo, j, compare);
-      lo = i;
-    } else {
-      if (i < hi) sortRange(i, hi, compare);
-      hi = j;
+      if (j - lo < hi - i) {
+        if (lo < j) sortRange(lo, j, compare);
+        lo = i;
+      } else {
+        if (i < hi) sortRange(i, hi, compare);
+        hi = j;
+      }
     }
   }
 
