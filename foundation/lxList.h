@@ -18,6 +18,13 @@
 // removeCurrent leaves the cursor on the node before the removed one (on the
 // before-first mark after removing the head, on the new tail after removing
 // the tail), so the following next() yields the element after the removed one.
+//
+// A derived list may leave its nodes linked in an older order than the one
+// it keeps elsewhere, and link them only when someone looks: it puts the
+// cursor on the pending mark, and every operation that reads the links, the
+// head, the tail or the cursor first has linkPendingOrder link them (see
+// settleLinks). So whoever holds the list, by whatever reference, sees the
+// derived list's order.
 
 #include "exprRandom.h"
 #include "lxShuffleOrder.h"
@@ -73,7 +80,8 @@ class lxList {
     return *this;
   }
 
-  // Destroys every element copy and node from head to tail.
+  // Destroys every element copy and node (in the order they are linked in,
+  // which is of no matter here).
   void clear() {
     Node* n = m_head;
     while (n) {
@@ -103,14 +111,8 @@ class lxList {
   static Node* detachedNode(const T& x) { return makeNode(x); }
 
   void appendNode(Node* n) noexcept {
-    n->next = nullptr;
-    n->previous = m_tail;
-    if (m_tail)
-      m_tail->next = n;
-    else
-      m_head = n;
-    m_tail = n;
-    setCount(m_count + 1);
+    settleLinks();
+    linkAtTail(n);
   }
 
   static void discardNode(Node* n) noexcept { destroyNode(n); }
@@ -119,6 +121,7 @@ class lxList {
   int insertFront(const T& x) {
     Node* n = makeNode(x);
     if (!n) return 0;
+    settleLinks();
     n->next = m_head;
     if (m_head)
       m_head->previous = n;
@@ -135,6 +138,7 @@ class lxList {
   // The value of the head, after which the head is removed; a zero value on
   // an empty list, which stays unchanged.
   T pop() {
+    settleLinks();
     if (!m_head) return T{};
     T value(*m_head->element);
     removeFirst();
@@ -142,24 +146,29 @@ class lxList {
   }
 
   T* first() {
+    settleLinks();
     m_cursor = m_head;
     return elementOf(m_cursor);
   }
 
   T* next() {
-    if (!m_cursor) return nullptr;
-    if (m_cursor == beforeFirst()) return first();
+    if (onNoNode(m_cursor)) return nextOffANode();
     m_cursor = m_cursor->next;
     return elementOf(m_cursor);
   }
 
   T* last() {
+    settleLinks();
     m_cursor = m_tail;
     return elementOf(m_cursor);
   }
 
   T* previous() {
-    if (!m_cursor || m_cursor == beforeFirst()) return nullptr;
+    if (onNoNode(m_cursor)) {
+      if (m_cursor != pendingMark()) return nullptr;
+      linkPending();
+      return previous();
+    }
     m_cursor = m_cursor->previous;
     return elementOf(m_cursor);
   }
@@ -187,6 +196,7 @@ class lxList {
   int isEmpty() const { return m_head ? 0 : 1; }
 
   int removeFirst() {
+    settleLinks();
     if (!m_head) return 0;
     Node* n = m_head;
     m_head = n->next;
@@ -201,6 +211,7 @@ class lxList {
   }
 
   int removeLast() {
+    settleLinks();
     if (!m_tail) return 0;
     Node* n = m_tail;
     m_tail = n->previous;
@@ -215,7 +226,11 @@ class lxList {
   }
 
   int removeCurrent() {
-    if (!m_cursor || m_cursor == beforeFirst()) return 0;
+    if (onNoNode(m_cursor)) {
+      if (m_cursor != pendingMark()) return 0;
+      linkPending();
+      if (onNoNode(m_cursor)) return 0;
+    }
     if (m_cursor == m_head) return removeFirst();
     if (m_cursor == m_tail) return removeLast();
     Node* n = m_cursor;
@@ -229,8 +244,14 @@ class lxList {
 
   // The cursor as a value that setCursor accepts later, as long as its node
   // is still in this list (null and the before-first mark included).
-  Node* getCursor() const { return m_cursor; }
-  void setCursor(Node* c) { m_cursor = c; }
+  Node* getCursor() const {
+    settleLinks();
+    return m_cursor;
+  }
+  void setCursor(Node* c) {
+    settleLinks();
+    m_cursor = c;
+  }
 
   // The first element e, from the head, for which predicate(e, key) is
   // non-zero, or null; the cursor is left on it (null when none).
@@ -257,6 +278,7 @@ class lxList {
   // element copies stay as they are and are relinked once in the new order.
   // The cursor is null afterwards.
   void shuffle() {
+    settleLinks();
     exprSeedRandom();
     const std::int32_t n = m_count;
     if (n == 0) {
@@ -292,6 +314,7 @@ class lxList {
   // afterwards.
   template <class NodeAt>
   void relink(NodeAt nodeAt) {
+    settleLinks();
     Node* previousNode = nullptr;
     for (std::int32_t k = 0; k < m_count; ++k) {
       Node* node = nodeAt(k);
@@ -318,9 +341,74 @@ class lxList {
   // sets its cursor itself.
   static Node* beforeFirstMark() { return beforeFirst(); }
 
+  // For a derived list that keeps the order of its elements elsewhere and
+  // links the nodes in it only when they are looked at. markLinksPending
+  // puts the cursor on the pending mark: the nodes, linked as a whole list
+  // in some older order, are to be linked anew before anything reads them,
+  // and where the cursor is then is for linkPendingOrder to say.
+  // linkPendingOrder is called with the cursor null; it links the nodes in
+  // the list's order (relink) and puts the cursor where it belongs, never
+  // on the pending mark. The raw operations below leave the mark as it is.
+  void markLinksPending() noexcept { m_cursor = pendingMark(); }
+  bool linksPending() const noexcept { return m_cursor == pendingMark(); }
+  virtual void linkPendingOrder() noexcept {}
+  // Appends a node as appendNode does, without linking the pending order
+  // first: for a node that the derived list's order already holds last.
+  void linkAtTail(Node* n) noexcept {
+    n->next = nullptr;
+    n->previous = m_tail;
+    if (m_tail)
+      m_tail->next = n;
+    else
+      m_head = n;
+    m_tail = n;
+    setCount(m_count + 1);
+  }
+  // Removes the node while the links are pending, from where it is linked,
+  // as removeCurrent does; the cursor is left on the pending mark. The
+  // derived list says where the cursor goes.
+  void unlinkPendingNode(Node* n) noexcept {
+    m_cursor = n;
+    removeCurrent();
+    m_cursor = pendingMark();
+  }
+  // Drops the pending order: the nodes stay linked as they are, the cursor
+  // null (for a list about to be cleared).
+  void dropPendingOrder() noexcept {
+    if (linksPending()) m_cursor = nullptr;
+  }
+
+  // Links the nodes in the order they belong in when they are pending.
+  void settleLinks() const noexcept {
+    // The links only say again the order the derived list keeps, so making
+    // them is no change to a list seen as const.
+    if (m_cursor == pendingMark()) const_cast<lxList*>(this)->linkPending();
+  }
+
  private:
   static Node* beforeFirst() {
     return reinterpret_cast<Node*>(~static_cast<std::uintptr_t>(0));
+  }
+  static Node* pendingMark() {
+    return reinterpret_cast<Node*>(~static_cast<std::uintptr_t>(1));
+  }
+  // Whether the cursor is on no node: null, the before-first mark or the
+  // pending mark, the two highest addresses. One test for all three keeps
+  // next() as short as it was with two.
+  static bool onNoNode(const Node* c) {
+    return reinterpret_cast<std::uintptr_t>(c) + 2 <= 2;
+  }
+
+  void linkPending() noexcept {
+    m_cursor = nullptr;
+    linkPendingOrder();
+  }
+
+  T* nextOffANode() {
+    if (!m_cursor) return nullptr;
+    if (m_cursor == beforeFirst()) return first();
+    linkPending();
+    return next();
   }
 
   static T* elementOf(Node* n) { return n ? n->element : nullptr; }
@@ -366,6 +454,7 @@ class lxList {
   // Appends copies of other's elements; when one cannot be had, the copies
   // appended so far go again and std::bad_alloc is thrown.
   void appendAllOf(const lxList& other) {
+    other.settleLinks();
     for (const Node* n = other.m_head; n; n = n->next) {
       if (!append(*n->element)) {
         clear();
@@ -375,6 +464,7 @@ class lxList {
   }
 
   void takeOver(lxList& other) {
+    other.settleLinks();
     m_head = other.m_head;
     m_tail = other.m_tail;
     m_cursor = other.m_cursor;
@@ -420,7 +510,7 @@ class lxList {
 
   Node* m_head = nullptr;
   Node* m_tail = nullptr;
-  Node* m_cursor = nullptr;  // a node, null, or beforeFirst()
+  Node* m_cursor = nullptr;  // a node, null, beforeFirst() or pendingMark()
   std::int32_t m_count = 0;
   std::int32_t m_half = 0;
 };

@@ -49,7 +49,8 @@ const char* const VanonetGraphTokens =
     R"(DIGITS19           = "1-9".)"
     R"(LETTER             = "a-z"|"A-Z"..)";
 
-Vanonet::Vanonet() : exprParser(&m_scanner), lxGraph(textString("Vanonet")) {
+Vanonet::Vanonet()
+    : exprParser(&m_scanner), lxGraph(textString("Vanonet")), m_vertices(*this) {
   // The compiled grammar is shared by every graph of the process, so this
   // costs a lookup, not a compilation.
   compileGrammar(VanonetGraphGrammar, VanonetGraphTokens);
@@ -166,7 +167,9 @@ void Vanonet::linkVertex(VertexNode* node) noexcept {
     relinkVertices();
     m_orderStale = true;
   }
-  m_vertices.appendNode(node);
+  // Appended as the record has it, where the nodes are linked: pending
+  // links stay pending.
+  m_vertices.linkAtTail(node);
   // An index or a record that cannot have the memory for the new entry is
   // made afresh when next needed.
   if (m_verticesIndexed) {
@@ -226,7 +229,7 @@ void Vanonet::dropVertex(VanonetVertex* v, VertexNode* node) noexcept {
     m_orderSlots[static_cast<std::size_t>(slot)] = orderSlot{nullptr, nullptr};
     m_orderPositions[static_cast<std::size_t>(slot)] = m_freeSlot;
     m_freeSlot = slot;
-    if (m_linksStale) {
+    if (m_vertices.linksPending()) {
       removeUnlinkedNode(node, entry);
       delete v;
       return;
@@ -425,6 +428,8 @@ lxGraph* Vanonet::clone() {
 
 void Vanonet::clear() {
   if (m_telling > 0) m_clearedAt = ++m_removals;
+  // Every vertex goes, in whatever order the nodes are linked.
+  m_vertices.dropPendingOrder();
   for (VanonetVertex** v = m_vertices.first(); v; v = m_vertices.next())
     delete *v;
   m_vertices.clear();
@@ -434,7 +439,6 @@ void Vanonet::clear() {
   m_edgeIndex.clear();
   m_orderGaps = 0;
   m_orderStale = false;
-  m_linksStale = false;
   m_cursorEntry = -1;
   m_vertices.forgetReordering();
   m_verticesIndexed = false;

@@ -163,20 +163,39 @@ struct rewriteState {
   rewriteState* nextSpare = nullptr;
 };
 
+class Vanonet;
+
 // The vertex list of a graph: a list that remembers when its own operations
 // reordered it (a sort or a shuffle called on it directly), so that the
-// graph knows its record of the order no longer holds.
+// graph knows its record of the order no longer holds; and whose nodes the
+// graph may leave linked in an older order than its record's after a
+// shuffle (see Vanonet): the list then has the graph link them before any of
+// its operations reads them, whoever calls it.
 class VanonetVertexList : public lxList<VanonetVertex*> {
  public:
+  explicit VanonetVertexList(Vanonet& graph) : m_graph(graph) {}
+  VanonetVertexList(const VanonetVertexList&) = delete;
+  VanonetVertexList& operator=(const VanonetVertexList&) = delete;
+
   bool reordered() const { return m_reordered; }
   void forgetReordering() { m_reordered = false; }
   // Puts the cursor where removing the head leaves it.
   void setCursorBeforeFirst() { setCursor(beforeFirstMark()); }
 
+  using lxList<VanonetVertex*>::dropPendingOrder;
+  using lxList<VanonetVertex*>::linkAtTail;
+  using lxList<VanonetVertex*>::linksPending;
+  using lxList<VanonetVertex*>::markLinksPending;
+  using lxList<VanonetVertex*>::settleLinks;
+  using lxList<VanonetVertex*>::unlinkPendingNode;
+
  protected:
   void orderChanged() override { m_reordered = true; }
+  // Links the nodes in the order of the graph's record.
+  void linkPendingOrder() noexcept override;
 
  private:
+  Vanonet& m_graph;
   bool m_reordered = false;
 };
 
@@ -212,10 +231,11 @@ class VanonetVertexList : public lxList<VanonetVertex*> {
 // little memory, and touches no vertex. Nor does it touch the list nodes:
 // their links are made to follow the record only when something is about
 // to walk the list or look at its cursor (see relinkVertices). Until then
-// the nodes stay linked in an older order, which only this class sees:
-// vertices() and every operation here that walks the list, reads its
-// cursor or relies on its order relink the nodes first, so every walk,
-// save, copy and search sees the order of the record.
+// the nodes stay linked in an older order, which only this class sees: the
+// list's cursor is on its pending mark meanwhile, so every operation of the
+// list that reads its links or its cursor, by whoever holds it, relinks the
+// nodes first, as every operation here that relies on the list's order
+// does; every walk, save, copy and search sees the order of the record.
 //
 // The indexes, the vertices' out-edge indexes and the record of the order
 // only speed things up: when one cannot have the memory it needs as an
@@ -259,11 +279,9 @@ class Vanonet : public exprParser, public lxGraph {
 
   // Vertices and edges.
 
-  // The vertex list, its nodes linked in the order of the record first.
-  lxList<VanonetVertex*>& vertices() {
-    relinkVertices();
-    return m_vertices;
-  }
+  // The vertex list. Its operations see the order of the record, also
+  // through a reference kept across shuffles.
+  lxList<VanonetVertex*>& vertices() { return m_vertices; }
   lxList<VanonetEdge*>& edges() { return m_edges; }
   std::int32_t vertexCount() const { return m_vertices.count(); }
   std::int32_t edgeCount() const { return m_edges.count(); }
@@ -347,6 +365,7 @@ class Vanonet : public exprParser, public lxGraph {
 
  private:
   friend class VanonetSearch;
+  friend class VanonetVertexList;
 
   // The steps of a rewrite (VanonetRewrite.cpp): 1 done, 0 failed.
   // The rule is a rule of the directed-graph class, seen as its lxRule
@@ -459,9 +478,7 @@ class Vanonet : public exprParser, public lxGraph {
   // Links the list nodes in the order of the record when a shuffle left
   // them in an older one, and puts the cursor where the list operations
   // since the shuffle would have left it. Needs no memory.
-  void relinkVertices() noexcept {
-    if (m_linksStale) linkInRecordOrder();
-  }
+  void relinkVertices() noexcept { m_vertices.settleLinks(); }
   void linkInRecordOrder() noexcept;
   // Removes the node of a vertex from the list while the nodes do not
   // follow the record: it is unlinked where it is, and the cursor is put
@@ -544,12 +561,12 @@ class Vanonet : public exprParser, public lxGraph {
   bool m_orderStale = false;
   std::vector<std::int32_t> m_shuffledOrder;
   lxShuffleScratch m_shuffleScratch;
-  // Whether the list nodes are linked in an older order than the record's
-  // (only ever after a shuffle; the record is then up to date), and where
-  // the cursor goes when they are relinked: null when cursorEntry is
-  // negative, else onto the last vertex before that entry of the record
-  // (the entry of the vertex removed last), or before the first one.
-  bool m_linksStale = false;
+  // While the list nodes are linked in an older order than the record's
+  // (the list's links are pending: only ever after a shuffle, the record
+  // then up to date), where the cursor goes when they are relinked: null
+  // when cursorEntry is negative, else onto the last vertex before that
+  // entry of the record (the entry of the vertex removed last), or before
+  // the first one.
   std::int32_t m_cursorEntry = -1;
 
   // Reading state: the first vertex read with each number (in place of the

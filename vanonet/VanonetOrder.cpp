@@ -134,14 +134,18 @@ void Vanonet::shuffleVertices() {
   const std::int32_t* const order = m_vertexOrder.data();
   std::int32_t* const positions = m_orderPositions.data();
   for (std::int32_t j = 0; j < n; ++j) positions[order[j]] = j;
-  // As after a shuffle of the list: the cursor null.
-  m_vertices.setCursor(nullptr);
+  // As after a shuffle of the list: the cursor null, once the nodes are
+  // linked.
   m_cursorEntry = -1;
-  m_linksStale = n > 0;
+  if (n > 0)
+    m_vertices.markLinksPending();
+  else
+    m_vertices.setCursor(nullptr);
 }
 
+void VanonetVertexList::linkPendingOrder() noexcept { m_graph.linkInRecordOrder(); }
+
 void Vanonet::linkInRecordOrder() noexcept {
-  m_linksStale = false;
   const std::int32_t* const order = m_vertexOrder.data();
   const orderSlot* const slots = m_orderSlots.data();
   const std::size_t entries = m_vertexOrder.size();
@@ -175,13 +179,12 @@ void Vanonet::linkInRecordOrder() noexcept {
 }
 
 void Vanonet::removeUnlinkedNode(VertexNode* node, std::int32_t entry) noexcept {
-  m_vertices.setCursor(node);
-  m_vertices.removeCurrent();
+  m_vertices.unlinkPendingNode(node);
   m_cursorEntry = entry;
   if (m_vertices.count() == 0) {
     // Nothing is left to link: the list is as removing the node from the
     // list in any order leaves it.
-    m_linksStale = false;
+    m_vertices.dropPendingOrder();
     m_vertices.setCursorBeforeFirst();
     m_cursorEntry = -1;
   }
