@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string_view>
+#include <thread>
 
 namespace {
 
@@ -1128,6 +1130,91 @@ TEST_F(consoleMemoryRun, AReportBeginsOnItsOwnLineAndIsGivenOnce) {
       EXPECT_TRUE(lines == memory || (unit == "Fails" ? lines == failure : ready)) << output;
     }
     EXPECT_GT(cut, 0) << unit;
+  }
+}
+
+// When any one of the worker's calls of malloc fails (made for the handler
+// library's thread-local data among them, were it had at the worker's first
+// use of it), the run ends as memory running out ends it, or goes on as
+// without the failure, or does not start, saying so; never with the C
+// library's own end of the process (status 127). Over the example and over
+// a program whose initial and terminal conditions hold and whose unit
+// condition runs a unit on a copy of the graph.
+// Every call is failed in turn until one is no longer reached; the runs,
+// which mostly wait for the worker, go a batch at a time side by side.
+TEST_F(consoleMemoryRun, AnyCallOfMallocOfTheWorkerFailingEndsTheRunInOrder) {
+  write("example.mod", read(ZELTO_EXAMPLES_DIR "/example.mod"));
+  write("consume.vrule", read(ZELTO_EXAMPLES_DIR "/consume.vrule"));
+  write("tokens.vn", read(ZELTO_EXAMPLES_DIR "/tokens.graph"));
+  write("probe.mod",
+        "module probe\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Probe\n  initial :\n  body : apply once relabel\n"
+        "  terminal :\nend;\n"
+        "transformation unit Main\n  initial : (vertices labeled a edges labeled e)\n"
+        "  body : if (Probe) then apply once relabel end\n"
+        "  terminal : (vertices labeled b edges labeled e)\nend\nend.\n");
+  const std::string directory = ZELTO_ADDRESS_LIMIT_DIR;
+  const struct {
+    std::string module;
+    std::string unit;
+    std::string initial;
+  } programs[] = {{"example", "CountTokens", "tokens"}, {"probe", "Main", "one"}};
+  constexpr long batch = 8;
+  // Far more calls than either run makes: the sweep is bounded.
+  constexpr long most = 4000;
+  for (const auto& sweep : programs) {
+    int reported = 0;
+    int ran = 0;
+    bool reached = true;
+    long from = 0;
+    for (; reached && from < most; from += batch) {
+      reached = false;
+      std::vector<std::thread> runs;
+      for (long n = from; n < from + batch; ++n) {
+        const std::string at = std::to_string(n);
+        const std::string command =
+            "LD_PRELOAD='" + directory + "/libaddresslimit.so' ZELTO_FAIL_WORKER_MALLOC_AT=" + at +
+            " ZELTO_ALLOCATIONS_FILE=calls" + at + ".txt zeltoGraphClasses='" + classes + "' '" +
+            program + "' " + sweep.initial + " " + sweep.module + "." + sweep.unit +
+            " end" + at + ".vn </dev/null >output" + at + ".txt 2>&1";
+        std::filesystem::remove(path("calls" + at + ".txt"));
+        std::filesystem::remove(path("end" + at + ".vn"));
+        runs.emplace_back([command, n, this] {
+          const int status = std::system(command.c_str());
+          std::ofstream(path("status" + std::to_string(n) + ".txt"))
+              << (WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+        });
+      }
+      for (std::thread& run : runs) run.join();
+      for (long n = from; n < from + batch; ++n) {
+        const std::string at = std::to_string(n);
+        SCOPED_TRACE(sweep.module + ", failing call " + at + " of the worker");
+        const int status = std::stoi(read(path("status" + at + ".txt")));
+        output = withoutSpinner(read(path("output" + at + ".txt")));
+        if (std::strtol(read(path("calls" + at + ".txt")).c_str(), nullptr, 10) > n)
+          reached = true;
+        EXPECT_FALSE(said("thread-local data")) << output;
+        const std::string terminal = "end" + at + ".vn";
+        const bool saved = said("Saving terminal graph '" + terminal + "'...ok.\n");
+        EXPECT_EQ(status, saved ? 1 : 0) << output;
+        if (said("caugh't: std::bad_alloc\nof transformation unit: " + sweep.unit + "\n")) {
+          ++reported;
+          EXPECT_FALSE(said("READY '" + sweep.unit + "'")) << output;
+        } else if (said("READY '" + sweep.unit + "'...")) {
+          ++ran;
+        } else {
+          EXPECT_TRUE(said("Could not create the thread for the ZELTO CPU\n")) << output;
+        }
+        if (saved) {
+          Vanonet end;
+          EXPECT_EQ(end.load(textString(path(terminal).c_str())), 1) << output;
+        }
+      }
+    }
+    EXPECT_FALSE(reached) << sweep.module << ": the last call failed still";
+    EXPECT_GT(reported, 0) << sweep.module;
+    EXPECT_GT(ran, 0) << sweep.module;
   }
 }
 

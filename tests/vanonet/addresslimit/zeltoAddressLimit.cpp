@@ -15,11 +15,18 @@
 // number alone fails, counted from 0 among those that threads other than the
 // program's main thread make (the run's worker, from its first line on). A
 // failing operator new throws std::bad_alloc, its nothrow form gives null.
-// When the program ends, the number of allocations counted (since the call,
-// or of the worker) is written to the file named by ZELTO_ALLOCATIONS_FILE,
+// With ZELTO_FAIL_WORKER_MALLOC_AT set when the program starts, the library
+// takes the place of malloc and its kin as well (calloc, realloc and the
+// aligned forms, which operator new and the loader's thread-local data use),
+// and the call of that number alone fails, counted from 0 among the worker's
+// calls, with null and ENOMEM. When the program ends, the number of
+// allocations counted (since the call, or of the worker, or the worker's
+// calls of malloc) is written to the file named by ZELTO_ALLOCATIONS_FILE,
 // when it is set.
 
 #include <dlfcn.h>
+#include <errno.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -123,6 +130,11 @@ std::atomic<bool> armed{false};
 // Whether only the allocations of threads other than mainThread count.
 std::atomic<bool> workerOnly{false};
 pthread_t mainThread;
+// The worker's calls of malloc and its kin still to be made before the one
+// that fails, and those made, once armed.
+std::atomic<bool> mallocArmed{false};
+std::atomic<long> mallocsUntilFailure{-1};
+std::atomic<long> mallocsMade{0};
 
 bool failsNow() {
   if (!armed.load(std::memory_order_relaxed)) return false;
@@ -173,9 +185,13 @@ std::int32_t arm(bool onlyOne) {
 // main thread, before the program's own code runs.
 struct armedAtStart {
   armedAtStart() {
+    mainThread = pthread_self();
+    if (const char* call = std::getenv("ZELTO_FAIL_WORKER_MALLOC_AT")) {
+      mallocsUntilFailure.store(std::strtol(call, nullptr, 10));
+      mallocArmed.store(true);
+    }
     const char* at = std::getenv("ZELTO_FAIL_WORKER_AT");
     if (at == nullptr) return;
-    mainThread = pthread_self();
     workerOnly.store(true);
     failOnlyOne.store(true);
     untilFailure.store(std::strtol(at, nullptr, 10));
@@ -188,15 +204,55 @@ struct armedAtStart {
 struct allocationCount {
   ~allocationCount() {
     const char* name = std::getenv("ZELTO_ALLOCATIONS_FILE");
-    if (name == nullptr || !armed.load()) return;
+    if (name == nullptr || !(armed.load() || mallocArmed.load())) return;
     if (std::FILE* out = std::fopen(name, "w")) {
-      std::fprintf(out, "%ld\n", madeSinceCall.load());
+      std::fprintf(out, "%ld\n", mallocArmed.load() ? mallocsMade.load() : madeSinceCall.load());
       std::fclose(out);
     }
   }
 } writtenAtTheEnd;
 
+// Whether this call of malloc or its kin fails.
+bool mallocFailsNow() {
+  if (!mallocArmed.load(std::memory_order_relaxed) || pthread_equal(pthread_self(), mainThread))
+    return false;
+  mallocsMade.fetch_add(1, std::memory_order_relaxed);
+  if (mallocsUntilFailure.fetch_sub(1, std::memory_order_relaxed) != 0) return false;
+  errno = ENOMEM;
+  return true;
+}
+
 }  // namespace
+
+// The C library's own allocator, under the names it keeps for those that
+// take the place of malloc.
+extern "C" void* __libc_malloc(std::size_t size);
+extern "C" void* __libc_calloc(std::size_t count, std::size_t size);
+extern "C" void* __libc_realloc(void* p, std::size_t size);
+extern "C" void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+ZELTO_EXPORT void* malloc(std::size_t size) noexcept {
+  return mallocFailsNow() ? nullptr : __libc_malloc(size);
+}
+ZELTO_EXPORT void* calloc(std::size_t count, std::size_t size) noexcept {
+  return mallocFailsNow() ? nullptr : __libc_calloc(count, size);
+}
+ZELTO_EXPORT void* realloc(void* p, std::size_t size) noexcept {
+  return mallocFailsNow() ? nullptr : __libc_realloc(p, size);
+}
+ZELTO_EXPORT void* memalign(std::size_t alignment, std::size_t size) noexcept {
+  return mallocFailsNow() ? nullptr : __libc_memalign(alignment, size);
+}
+ZELTO_EXPORT void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept {
+  return memalign(alignment, size);
+}
+ZELTO_EXPORT int posix_memalign(void** p, std::size_t alignment, std::size_t size) noexcept {
+  if (alignment % sizeof(void*) != 0 || (alignment & (alignment - 1)) != 0) return EINVAL;
+  void* block = memalign(alignment, size);
+  if (block == nullptr) return ENOMEM;
+  *p = block;
+  return 0;
+}
 
 ZELTO_EXPORT std::int32_t failFrom(lxGraph*, eventListener*) { return arm(false); }
 ZELTO_EXPORT std::int32_t failOne(lxGraph*, eventListener*) { return arm(true); }
