@@ -94,8 +94,8 @@ void drawInChild(const viewPicture& picture, const std::string& engine,
     std::snprintf(name, sizeof name, "v%zu", i + 1);
     Agnode_t* n = agnode(g, name, 1);
     if (!n) failInChild("Graphviz could not make a node");
-    agxset(n, nodeLabel, text(viewGraphvizText(v.label)));
-    agxset(n, nodeTooltip, text(viewGraphvizText(v.tooltip)));
+    agxset(n, nodeLabel, text(viewGraphvizLabel(v.label)));
+    agxset(n, nodeTooltip, text(viewGraphvizTooltip(v.tooltip)));
     if (v.placed) {
       std::snprintf(position, sizeof position, "%.17g,%.17g", v.x, v.y);
       agxset(n, nodePosition, position);
@@ -105,8 +105,8 @@ void drawInChild(const viewPicture& picture, const std::string& engine,
   for (const viewEdge& e : picture.edges) {
     Agedge_t* edge = agedge(g, nodes[e.source], nodes[e.target], nullptr, 1);
     if (!edge) failInChild("Graphviz could not make an edge");
-    agxset(edge, edgeLabel, text(viewGraphvizText(e.label)));
-    agxset(edge, edgeTooltip, text(viewGraphvizText(e.tooltip)));
+    agxset(edge, edgeLabel, text(viewGraphvizLabel(e.label)));
+    agxset(edge, edgeTooltip, text(viewGraphvizTooltip(e.tooltip)));
   }
   if (gvLayout(context, g, engine.c_str()) != 0) {
     if (graphvizError[0] == 0)
@@ -144,14 +144,27 @@ bool readAll(int fd, std::string& into) {
 
 }  // namespace
 
-std::string viewGraphvizText(const std::string& text) {
-  std::string doubled;
-  doubled.reserve(text.size());
+namespace {
+
+// The text with every backslash written count times.
+std::string repeatedBackslashes(const std::string& text, int count) {
+  std::string written;
+  written.reserve(text.size());
   for (char c : text) {
-    if (c == '\\') doubled += '\\';
-    doubled += c;
+    if (c == '\\') written.append(static_cast<std::size_t>(count - 1), '\\');
+    written += c;
   }
-  return doubled;
+  return written;
+}
+
+}  // namespace
+
+std::string viewGraphvizLabel(const std::string& text) {
+  return repeatedBackslashes(text, 2);
+}
+
+std::string viewGraphvizTooltip(const std::string& text) {
+  return repeatedBackslashes(text, 4);
 }
 
 bool viewDraw(const viewPicture& picture, const std::string& engine,

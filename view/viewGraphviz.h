@@ -21,7 +21,13 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
               std::string& failure);
 
 // A text as Graphviz's labels take it: every backslash doubled, so that
-// none starts one of its escapes.
-std::string viewGraphvizText(const std::string& text);
+// none starts one of its escapes ("\n", "\N" and the like) and the label
+// shows the text as it is.
+std::string viewGraphvizLabel(const std::string& text);
+
+// A text as Graphviz's tooltips take it: every backslash written four
+// times, since a tooltip passes through two rounds of those escapes before
+// it reaches the SVG file.
+std::string viewGraphvizTooltip(const std::string& text);
 
 #endif
