@@ -45,7 +45,9 @@ const char* const usage =
     "         when every vertex has one; otherwise dot lays out graphs of up\n"
     "         to 1000 vertices and sfdp larger ones.\n"
     "  Positions are vectors of three components: x and y are drawn,\n"
-    "  scaled to fit, with y growing downwards.\n";
+    "  scaled to fit, with y growing downwards.\n"
+    "  Springweb's time grows with the square of the vertices; for a graph\n"
+    "  that takes it a minute or more, it is said how long before it starts.\n";
 
 constexpr int written = 0;
 constexpr int notWritten = 1;
