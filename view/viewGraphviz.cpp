@@ -89,6 +89,13 @@ void drawInChild(const viewPicture& picture, const std::string& engine,
   Agsym_t* edgeTooltip = agattr(g, AGEDGE, text("tooltip"), text(""));
   if (!nodeLabel || !nodeTooltip || !nodePosition || !edgeLabel || !edgeTooltip)
     failInChild("Graphviz could not make the graph");
+  // A bitmap or a page is at most 30 or 200 inches a side (2880 pixels at
+  // Graphviz's 96 per inch): a larger drawing is scaled down to it, where
+  // Graphviz would otherwise make bitmaps of gigabytes.
+  if (format == "png" && !agattr(g, AGRAPH, text("size"), text("30,30")))
+    failInChild("Graphviz could not make the graph");
+  if (format == "pdf" && !agattr(g, AGRAPH, text("size"), text("200,200")))
+    failInChild("Graphviz could not make the graph");
   std::vector<Agnode_t*> nodes(picture.vertices.size());
   char name[32];
   char position[96];
