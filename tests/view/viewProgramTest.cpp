@@ -251,7 +251,7 @@ struct badInput {
 
 TEST_F(viewProgramTest, BadInputIsRefusedAndNothingIsWritten) {
   const std::string plugins = ZELTO_TEST_PLUGIN_DIR;
-  const std::vector<badInput> cases = {
+  std::vector<badInput> cases = {
       {"missing graph", {"nothere", "@.svg"}, {},
        "Could not read the graph 'nothere.graph': No such file or directory", 1},
       {"broken graph", {data + "/broken", "@.svg"}, {},
@@ -289,6 +289,17 @@ TEST_F(viewProgramTest, BadInputIsRefusedAndNothingIsWritten) {
       {"empty layout", {"--layout", "", data + "/tree", "@.svg"}, {},
        "The layout's name is empty", 2},
   };
+#ifdef ZELTO_TEST_FOREIGN_GC_DIR
+  temporaryDirectory graphs("viewProgramTest");
+  const std::string fake = graphs.path() + "/fake";
+  viewTest::writeFile(fake + ".graph", "fake 3\n");
+  cases.push_back({"graph of another class", {fake, "@.svg"},
+                   {{"zeltoGraphClasses", ZELTO_TEST_FOREIGN_GC_DIR}},
+                   "Could not read the graph '" + fake + ".graph" +
+                       "': the graph-class handler made a graph of the class 'Fake', "
+                       "not 'Vanonet'",
+                   1});
+#endif
   for (const badInput& c : cases) {
     std::vector<std::string> arguments;
     std::string out;
