@@ -297,7 +297,11 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
               std::to_string(WTERMSIG(status)) + " (" +
               strsignal(WTERMSIG(status)) + "); memory may have run out";
   } else {
-    failure = "Could not draw the graph: Graphviz ended without a drawing";
+    // Graphviz (or the memory checks of a test build) ended the process
+    // without a word to this one.
+    failure = "Could not draw the graph: Graphviz ended with status " +
+              std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1) +
+              " without a drawing; memory may have run out";
   }
   return false;
 }
