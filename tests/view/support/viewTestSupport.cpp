@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -45,6 +46,14 @@ result run(const std::vector<std::string>& arguments, const std::string& directo
   environment["zeltoGraphClasses"] = ZELTO_TEST_BIN_DIR;
   environment["VanonetEXTGRAPH"] = "graph";
   environment.erase("zeltoLayouts");
+  // In a sanitizer build, LeakSanitizer's tracer has been seen to crash at
+  // the end of the program started from here (not when it is started from a
+  // shell), which would turn a picture that was written into a failure; the
+  // pieces' own leak checks run in the other test programs.
+  {
+    std::string& options = environment["ASAN_OPTIONS"];
+    options += options.empty() ? "detect_leaks=0" : ":detect_leaks=0";
+  }
   for (const auto& [name, value] : variables) {
     if (value.empty())
       environment.erase(name);
@@ -74,6 +83,10 @@ result run(const std::vector<std::string>& arguments, const std::string& directo
     const int in = ::open("/dev/null", O_RDONLY);
     ::dup2(in, 0);
     if (::chdir(directory.c_str()) != 0) ::_exit(126);
+    // The program starts with no signal blocked, as from a shell.
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
     if (before) before();
     ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
