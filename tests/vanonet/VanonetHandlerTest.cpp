@@ -130,11 +130,11 @@ TEST_F(VanonetHandler, ExportsExactlyTheFourHandlerFunctions) {
 // Libraries that the library's own code opens by a bare name are looked for
 // beside it, never in the current directory (which an empty run path entry
 // would add).
-// A build with clang's sanitizers adds the directory of their shared
-// runtime.
+// A build with clang's sanitizers names the directory of their shared
+// runtime first.
 TEST_F(VanonetHandler, RunPathIsTheLibrarysOwnDirectory) {
 #ifdef ZELTO_SANITIZER_RUNTIME_DIR
-  const std::vector<std::string> own{std::string("$ORIGIN:") + ZELTO_SANITIZER_RUNTIME_DIR};
+  const std::vector<std::string> own{std::string(ZELTO_SANITIZER_RUNTIME_DIR) + ":$ORIGIN"};
 #else
   const std::vector<std::string> own{"$ORIGIN"};
 #endif
