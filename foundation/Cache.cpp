@@ -1,5 +1,6 @@
 #include "Cache.h"
 
+#include "regularFile.h"
 #include "zeltoAssert.h"
 
 #include <sys/stat.h>
@@ -51,48 +52,43 @@ void Cache::updateFast() {
 int Cache::open(const char* fileName) {
   if (m_file != nullptr) close();
   if (fileName == nullptr) return 0;
-  std::FILE* file = std::fopen(fileName, "rb");
+  // Only a regular file is read: the parsers move back and forth in it.
+  struct stat info;
+  std::FILE* file = openRegularFile(fileName, &info);
   if (file == nullptr) return 0;
   m_file = file;
   ++m_generation;
   // Memory that cannot be had for the buffers leaves no file open.
   try {
-    return openedFile();
+    return openedFile(info);
   } catch (...) {
     close();
     throw;
   }
 }
 
-int Cache::openedFile() {
+int Cache::openedFile(const struct stat& info) {
   std::FILE* file = m_file;
-  // The length: that of a regular file as the system keeps it; of any
-  // other file, the offset of its end, sought and then left again. A
-  // length that does not fit the 32-bit offsets counts as not found.
+  // The length as the system keeps it. A length that does not fit the
+  // 32-bit offsets counts as not found.
   long length = -1;
-  struct stat info;
-  const bool regular =
-      ::fstat(::fileno(file), &info) == 0 && S_ISREG(info.st_mode);
   // The window is refilled block after block while a file is read
   // through: the C library reads ahead in blocks of up to 64 KiB into a
   // buffer of the source's own, so most refills cost a copy and no system
   // call. A small file gets a buffer of its size and is read in one call.
   // A regular file of length 0 may hold bytes all the same (see the class
   // comment): it is read to its end.
-  const bool sizeless = regular && info.st_size == 0;
+  const bool sizeless = info.st_size == 0;
   std::size_t buffered = std::size_t{1} << 16;
-  if (regular && !sizeless && info.st_size >= 0 &&
+  if (!sizeless && info.st_size >= 0 &&
       static_cast<unsigned long long>(info.st_size) < buffered)
     buffered = static_cast<std::size_t>(info.st_size) + 1;
   m_fileBuffer = new char[buffered];
   std::setvbuf(file, m_fileBuffer, _IOFBF, buffered);
   if (sizeless) {
     length = readWhole();
-  } else if (regular) {
+  } else {
     length = info.st_size <= INT32_MAX ? static_cast<long>(info.st_size) : -1;
-  } else if (std::fseek(file, 0, SEEK_END) == 0) {
-    length = std::ftell(file);
-    if (std::fseek(file, 0, SEEK_SET) != 0) length = -1;
   }
   if (length < 0 || length > INT32_MAX) {
     close();

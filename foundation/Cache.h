@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+struct stat;
+
 // Character source of the parsers: the characters of a file, read through a
 // window of Size bytes so that a parser can move back and forth cheaply, or
 // of a zero-terminated text in memory (which the source does not own).
@@ -28,11 +30,12 @@ public:
   Cache& operator=(const Cache&) = delete;
 
   // Opens the file for reading ("rb") and fills the window from offset 0:
-  // 1, or 0 when the file cannot be opened or its length cannot be found
-  // (no file is then left open). A file already open is closed first. A
-  // regular file of length 0 is read to its end here; 0 when that read
-  // fails or goes beyond the 32-bit offsets. Memory that cannot be had
-  // throws std::bad_alloc, with no file left open.
+  // 1, or 0 when the file cannot be opened, is no regular file (a FIFO, a
+  // device, a directory: refused at once, without waiting for a writer) or
+  // its length cannot be found (no file is then left open). A file already
+  // open is closed first. A regular file of length 0 is read to its end
+  // here; 0 when that read fails or goes beyond the 32-bit offsets. Memory
+  // that cannot be had throws std::bad_alloc, with no file left open.
   int open(const char* fileName);
   // Closes the file; position 0, no window.
   void close();
@@ -88,9 +91,9 @@ public:
   unsigned generation() const { return m_generation; }
 
 private:
-  // open, once the file is open: its length, its buffers and its first
-  // window.
-  int openedFile();
+  // open, once the regular file described by info is open: its length, its
+  // buffers and its first window.
+  int openedFile(const struct stat& info);
   char nextCharSlow();
   void freeWindow();
   // Points the fast path at the text, or at the window's valid bytes (at

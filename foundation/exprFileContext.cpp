@@ -1,13 +1,14 @@
 #include "exprFileContext.h"
 
 #include "escapedText.h"
+#include "regularFile.h"
 
 #include <cstdio>
 
 int exprFileContext(const char* fileName, long position, int before, int after,
                     std::string& dump) {
   dump.clear();
-  std::FILE* f = fileName != nullptr ? std::fopen(fileName, "rb") : nullptr;
+  std::FILE* f = openRegularFile(fileName);
   if (f == nullptr) return 1;
   // One pass from the start: the line feeds before the offset, and the
   // bytes around it, which are escaped together once they are all read (a

@@ -10,7 +10,8 @@
 // the dump stays on one line and cannot act on the terminal that shows it.
 // A UTF-8 sequence that a window's end cuts is no sequence in the dump, so
 // its bytes there are shown in hex.
-// A file that cannot be read gives line 1 and an empty dump.
+// A file that cannot be read, or is no regular file, gives line 1 and an
+// empty dump.
 int exprFileContext(const char* fileName, long position, int before, int after,
                     std::string& dump);
 

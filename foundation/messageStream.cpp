@@ -57,21 +57,22 @@ void messageStream::endLineWithoutMemory() noexcept { clearLine(); }
 
 const textString& messageStream::line() const {
   if (!m_lineCurrent) {
-    m_line = textString(m_buffer.c_str());
+    m_line = textString(m_buffer ? m_buffer->c_str() : "");
     m_lineCurrent = true;
   }
   return m_line;
 }
 
 void messageStream::clearLine() noexcept {
-  m_buffer.clear();
+  if (m_buffer) m_buffer->clear();
   m_line = textString();
   m_lineCurrent = true;
 }
 
 void messageStream::append(const char* text, std::size_t length) {
   if (length == 0) return;
-  m_buffer.append(text, length);
+  if (!m_buffer) m_buffer.emplace();
+  m_buffer->append(text, length);
   m_lineCurrent = false;
 }
 

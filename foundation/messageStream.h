@@ -3,6 +3,7 @@
 
 #include "textString.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -58,7 +59,9 @@ protected:
   // Empties the buffer; needs no memory.
   void clearLine() noexcept;
   // The line written so far, read in place; needs no memory.
-  std::string_view lineSoFar() const noexcept { return m_buffer; }
+  std::string_view lineSoFar() const noexcept {
+    return m_buffer ? std::string_view(*m_buffer) : std::string_view();
+  }
 
 private:
   // Appends the characters in place: a line written piece by piece costs
@@ -66,8 +69,11 @@ private:
   void append(const char* text, std::size_t length);
   void append(const textString& text);
 
-  // The line so far; it never holds a zero character.
-  std::string m_buffer;
+  // The line so far; it never holds a zero character. The string is made at
+  // the first append (an empty one needs no memory): the stream is then
+  // built by constant initialisation with every compiler, also where the
+  // string's own constructor cannot be evaluated at compile time.
+  std::optional<std::string> m_buffer;
   // The line as a string, made again by line() after the line has grown.
   mutable textString m_line;
   mutable bool m_lineCurrent = true;

@@ -1,11 +1,12 @@
 #include "zeltoFiles.h"
 
+#include "regularFile.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
@@ -23,9 +24,7 @@ int lastSeparator(const textString& path) {
 
 int zeltoFileExists(const textString& fileName) {
   if (fileName.length() == 0) return 0;
-  struct stat info;
-  if (stat(fileName.text(), &info) != 0 || !S_ISREG(info.st_mode)) return 0;
-  std::FILE* file = std::fopen(fileName.text(), "rb");
+  std::FILE* file = openRegularFile(fileName.text());
   if (!file) return 0;
   std::fclose(file);
   return 1;

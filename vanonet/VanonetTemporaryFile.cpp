@@ -57,11 +57,15 @@ slot slots[slotCount];
 std::atomic<pid_t> ending{0};
 
 // The handlers in place and the dispositions they replaced; changed under
-// installLock only.
+// installLock only, and read by the handler.
 std::mutex installLock;
 int guards = 0;
 bool installed[guardedCount] = {};
 struct sigaction replaced[guardedCount];
+// A replaced handler that was given SA_RESETHAND, once the handler has
+// handed it a signal: the disposition behind the guard's handler is then
+// the default one, as the system would have made it.
+std::atomic<bool> resetTaken[guardedCount];
 
 sigset_t guardedSet() {
   sigset_t set;
@@ -77,7 +81,17 @@ void pauseBriefly() {
   ::nanosleep(&pause, nullptr);
 }
 
-void onSignal(int signal) {
+bool isDefault(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
+}
+
+bool isIgnored(const struct sigaction& action) {
+  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_IGN;
+}
+
+// Removes every file that a guard of this process names, and keeps any
+// guard from naming one from now on.
+void removeFiles() {
   const pid_t self = ::getpid();
   ending.store(self);
   for (slot& s : slots) {
@@ -96,6 +110,56 @@ void onSignal(int signal) {
     ::unlinkat(s.directory, s.name, 0);
     s.state.store(removedSlot);
   }
+}
+
+bool isPending(int signal) {
+  sigset_t pending;
+  return ::sigpending(&pending) == 0 && sigismember(&pending, signal) == 1;
+}
+
+void onSignal(int signal, siginfo_t* info, void* context);
+
+bool isOurs(const struct sigaction& action) {
+  return (action.sa_flags & SA_SIGINFO) && action.sa_sigaction == onSignal;
+}
+
+// Hands the signal to the program's own handler, which the guard's handler
+// replaced, as the system would have. Gives true when the signal is then
+// about to end the process by its default action: the handler made it
+// pending again (as a handler does that restores the terminal, say, and
+// then ends the process by the same signal) while the disposition is the
+// default one. Otherwise the handler has dealt with the signal and the
+// program goes on.
+bool handToProgram(int index, int signal, siginfo_t* info, void* context) {
+  const struct sigaction& own = replaced[index];
+  const bool reset = (own.sa_flags & SA_RESETHAND) != 0;
+  if (reset) resetTaken[index].store(true);
+  if (own.sa_flags & SA_SIGINFO)
+    own.sa_sigaction(signal, info, context);
+  else
+    own.sa_handler(signal);
+  struct sigaction now {};
+  ::sigaction(signal, nullptr, &now);
+  // The handler put a disposition of its own in place of the guard's.
+  if (!isOurs(now)) return isDefault(now) && isPending(signal);
+  return reset && isPending(signal);
+}
+
+void onSignal(int signal, siginfo_t* info, void* context) {
+  int index = 0;
+  while (guardedSignals[index] != signal) ++index;
+  const struct sigaction& own = replaced[index];
+  if (!isDefault(own) && !resetTaken[index].load()) {
+    if (!handToProgram(index, signal, info, context)) return;
+    // The signal ends the process as soon as this handler returns: the
+    // files go first.
+    removeFiles();
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    if (!isOurs(now)) return;
+  } else {
+    removeFiles();
+  }
   // The signal is blocked while its handler runs; with the default
   // disposition back it ends the process as soon as the handler returns.
   struct sigaction standard {};
@@ -105,28 +169,29 @@ void onSignal(int signal) {
   ::raise(signal);
 }
 
-bool isDefault(const struct sigaction& action) {
-  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == SIG_DFL;
-}
-
-bool isOurs(const struct sigaction& action) {
-  return !(action.sa_flags & SA_SIGINFO) && action.sa_handler == onSignal;
-}
-
 void install() {
-  struct sigaction handler {};
-  handler.sa_handler = onSignal;
-  // One handler at a time on a thread; a handler on another thread waits
-  // for the removals that this one has begun.
-  handler.sa_mask = guardedSet();
-  handler.sa_flags = SA_RESTART;
   for (int i = 0; i < guardedCount; ++i) {
     struct sigaction current {};
-    if (::sigaction(guardedSignals[i], nullptr, &current) != 0 ||
-        !isDefault(current))
+    // An ignored signal stays ignored.
+    if (::sigaction(guardedSignals[i], nullptr, &current) != 0 || isIgnored(current))
       continue;
-    if (::sigaction(guardedSignals[i], &handler, nullptr) != 0) continue;
+    struct sigaction handler {};
+    handler.sa_sigaction = onSignal;
+    // One handler at a time on a thread; a handler on another thread waits
+    // for the removals that this one has begun. A program's own handler
+    // runs with the signals blocked that it asked for, and restarts the
+    // calls it interrupts as it asked.
+    handler.sa_mask = guardedSet();
+    handler.sa_flags = SA_SIGINFO | SA_RESTART;
+    if (!isDefault(current)) {
+      for (int s = 1; s < NSIG; ++s) {
+        if (sigismember(&current.sa_mask, s) == 1) sigaddset(&handler.sa_mask, s);
+      }
+      handler.sa_flags = SA_SIGINFO | (current.sa_flags & (SA_RESTART | SA_ONSTACK));
+    }
     replaced[i] = current;
+    resetTaken[i].store(false);
+    if (::sigaction(guardedSignals[i], &handler, nullptr) != 0) continue;
     installed[i] = true;
   }
 }
@@ -136,9 +201,17 @@ void uninstall() {
     if (!installed[i]) continue;
     installed[i] = false;
     struct sigaction current {};
-    // A disposition that the program set meanwhile stays.
-    if (::sigaction(guardedSignals[i], nullptr, &current) == 0 && isOurs(current))
-      ::sigaction(guardedSignals[i], &replaced[i], nullptr);
+    // A disposition that the program set meanwhile stays. A handler that
+    // the system would have reset by now is not put back.
+    if (::sigaction(guardedSignals[i], nullptr, &current) != 0 || !isOurs(current))
+      continue;
+    struct sigaction previous = replaced[i];
+    if (resetTaken[i].load()) {
+      previous = {};
+      previous.sa_handler = SIG_DFL;
+      sigemptyset(&previous.sa_mask);
+    }
+    ::sigaction(guardedSignals[i], &previous, nullptr);
   }
 }
 

@@ -5,15 +5,20 @@
 // process is ended by SIGHUP, SIGINT, SIGQUIT or SIGTERM while that file
 // exists.
 //
-// While at least one guard lives, each of these signals whose disposition
-// is the default one is caught: the handler removes every file that a guard
-// of this library has created in this process and not yet disarmed, then
-// ends the process by the same signal, as it would have ended without the
-// handler (SIGQUIT with its core dump). A signal that the program ignores or
-// handles itself keeps its disposition, and nothing is removed for it. When
-// the last guard ends, the dispositions it replaced come back. Guards may
-// live on several threads at once; the handler may run on any thread and
-// does only async-signal-safe work.
+// While at least one guard lives, each of these signals that is not ignored
+// is caught: the handler removes every file that a guard of this library has
+// created in this process and not yet disarmed, then ends the process by the
+// same signal, as it would have ended without the handler (SIGQUIT with its
+// core dump). An ignored signal stays ignored. A signal that the program
+// handles itself (the console program restores its terminal) goes first to
+// the program's handler, as it would have; the files are removed after it
+// only when the signal is then about to end the process (the handler made
+// it pending again under the default disposition, or under a disposition
+// that the system resets to the default as the handler is called), and
+// otherwise stay, and the program goes on. When the last guard ends, the
+// dispositions it replaced come back. Guards may live on several threads at
+// once; the handler may run on any thread and does only async-signal-safe
+// work.
 //
 // A guard names only a file that this process made itself: it creates the
 // file, with the signals blocked on the calling thread until the outcome is
@@ -24,9 +29,9 @@
 // forked meanwhile inherits the guard's record but removes nothing when it
 // is ended by such a signal: the file belongs to the process that made it.
 //
-// Every library that compiles the writer has its own guards. While the
-// handler of another copy is in place, the signals are not at their default
-// disposition, so the guards of this copy leave them alone.
+// Every library that compiles the writer has its own guards. The handler
+// of another copy is handed the signal like any handler of the program, so
+// each copy removes its own files.
 
 namespace vanonetText {
 

@@ -35,13 +35,14 @@ void restoreSettings() {
 }
 
 // Restores the terminal, then lets the signal end the process as it would
-// have without this handler.
+// have without this handler: the default disposition came back as the
+// signal was taken (SA_RESETHAND), and the signal, raised again while it is
+// blocked, takes its default action as soon as the handler returns. A
+// handler put in place over this one (the graph writer's, which removes the
+// new file of a save in progress) that hands the signal on to it sees it
+// pending again and so knows that the process is about to end.
 void onSignal(int signal) {
   restoreSettings();
-  struct sigaction standard {};
-  standard.sa_handler = SIG_DFL;
-  sigemptyset(&standard.sa_mask);
-  sigaction(signal, &standard, nullptr);
   raise(signal);
 }
 
@@ -85,6 +86,7 @@ void consoleKeyboardOpen() {
     }
     struct sigaction handler {};
     handler.sa_handler = onSignal;
+    handler.sa_flags = SA_RESETHAND;
     sigemptyset(&handler.sa_mask);
     if (sigaction(restoredSignals[i], &handler, nullptr) != 0) continue;
     replaced[i] = current;

@@ -1,5 +1,6 @@
 #include "Cache.h"
 
+#include "childProcess.h"
 #include "temporaryFiles.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,10 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +104,58 @@ TEST_F(CacheFile, MissingFileDoesNotOpen) {
   EXPECT_EQ(c.open((dir_ / "none.txt").string().c_str()), 0);
   EXPECT_EQ(c.open(nullptr), 0);
   EXPECT_EQ(c.nextChar(), 0);
+}
+
+// Only a regular file opens: a FIFO, a pipe, a device or a directory gives 0
+// at once, whether a writer is there or not, reads nothing from it and
+// leaves nothing open.
+TEST_F(CacheFile, OnlyARegularFileOpens) {
+  const std::string fifo = (dir_ / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("fifo", (dir_ / "link").c_str()), 0);
+  const std::string text = "held";
+
+  // No process has the FIFO open: an open that waited for a writer would
+  // wait for ever, so it is tried in a child, which the test kills when it
+  // does not answer (a guard against a hang).
+  childProcess::child c = childProcess::startChild([&] {
+    Cache source(1024);
+    const int before = childProcess::openDescriptors();
+    const int opened = source.open(fifo.c_str());
+    return std::to_string(opened) + " " +
+           std::to_string(childProcess::openDescriptors() - before);
+  });
+  ASSERT_GE(c.pid, 0);
+  pollfd answer = {c.fd, POLLIN, 0};
+  if (::poll(&answer, 1, 120000) != 1) ::kill(c.pid, SIGKILL);
+  const std::unique_ptr<std::string> writerless = childProcess::finishChild(c);
+  ASSERT_NE(writerless, nullptr) << "the open waited for a writer";
+  EXPECT_EQ(*writerless, "0 0");
+
+  // With a writer whose bytes wait in the FIFO, and through other names.
+  const int held = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::write(held, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  const std::string pipeName = "/dev/fd/" + std::to_string(ends[0]);
+  ASSERT_EQ(::mkdir((dir_ / "directory").c_str(), 0700), 0);
+  const int before = childProcess::openDescriptors();
+  for (const std::string& name : {fifo, (dir_ / "link").string(), pipeName,
+                                  (dir_ / "directory").string(), std::string("/dev/null")}) {
+    SCOPED_TRACE(name);
+    Cache source(1024);
+    EXPECT_EQ(source.open(name.c_str()), 0);
+    EXPECT_EQ(source.nextChar(), 0);
+    EXPECT_EQ(source.getSize(), 0);
+    EXPECT_EQ(childProcess::openDescriptors(), before);
+  }
+  char back[16] = {};
+  EXPECT_EQ(::read(held, back, sizeof back), static_cast<ssize_t>(text.size()));
+  EXPECT_EQ(std::string(back), text);
+  ::close(held);
+  ::close(ends[0]);
+  ::close(ends[1]);
 }
 
 TEST_F(CacheFile, EmptyFileOpensAndEndsAtOnce) {

@@ -1301,6 +1301,32 @@ TEST_F(consoleTerminalTest, AnInterruptDuringTheSaveRestoresTheTerminalAndRemove
   EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
   EXPECT_EQ(readFile(dir + "/result"), "earlier\n");
 }
+
+// Ctrl-C while a "call" library saves during the run (the test library's
+// snapshot), on a terminal and not: the program ends by the signal, the new
+// file beside the snapshot is removed, the earlier snapshot stays, nothing
+// else is saved, and the terminal gets its settings back.
+TEST_F(consoleTerminalTest, AnInterruptDuringALibrarysSaveRemovesItsNewFile) {
+  useDirectedGraphs();
+  write("snap.mod",
+        "module snap\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial :\n"
+        "  body : call zeltoCallLib.snapshot\n  terminal :\nend\nend.\n");
+  for (const bool onTerminal : {true, false}) {
+    SCOPED_TRACE(onTerminal ? "on a terminal" : "without a terminal");
+    write("snapshot.graph", "earlier\n");
+    const heldRun h = runHeldInSave({"start", "snap.Main", "result"}, SIGINT, onTerminal);
+    ASSERT_TRUE(h.held);
+    ASSERT_EQ(h.hiddenWhileHeld.size(), 1u);
+    EXPECT_EQ(h.hiddenWhileHeld[0].rfind(".snapshot.graph.", 0), 0u) << h.hiddenWhileHeld[0];
+    EXPECT_EQ(h.signal, SIGINT) << h.status;
+    if (onTerminal) EXPECT_TRUE(h.restored);
+    EXPECT_EQ(hiddenNames(), std::vector<std::string>{});
+    EXPECT_EQ(readFile(dir + "/snapshot.graph"), "earlier\n");
+    EXPECT_FALSE(exists("result"));
+  }
+}
 #endif
 
 }  // namespace

@@ -130,12 +130,19 @@ TEST_F(VanonetHandler, ExportsExactlyTheFourHandlerFunctions) {
 // Libraries that the library's own code opens by a bare name are looked for
 // beside it, never in the current directory (which an empty run path entry
 // would add).
+// A build with clang's sanitizers names the directory of their shared
+// runtime first.
 TEST_F(VanonetHandler, RunPathIsTheLibrarysOwnDirectory) {
-  EXPECT_EQ(runPaths(ZELTO_VANONET_FILE), std::vector<std::string>{"$ORIGIN"});
+#ifdef ZELTO_SANITIZER_RUNTIME_DIR
+  const std::vector<std::string> own{std::string(ZELTO_SANITIZER_RUNTIME_DIR) + ":$ORIGIN"};
+#else
+  const std::vector<std::string> own{"$ORIGIN"};
+#endif
+  EXPECT_EQ(runPaths(ZELTO_VANONET_FILE), own);
 #ifdef ZELTO_CPU_FILE
   // The console program beside it: no empty entry, which would stand for
   // the current directory.
-  EXPECT_EQ(runPaths(ZELTO_CPU_FILE), std::vector<std::string>{"$ORIGIN"});
+  EXPECT_EQ(runPaths(ZELTO_CPU_FILE), own);
 #endif
 }
 

@@ -138,14 +138,71 @@ TEST_F(temporaryFileGuardTest, OnlyTheFilesThatTheProcessCreatedAreRemoved) {
   EXPECT_EQ(read(path("taken")), "earlier");
 }
 
-// A signal that the program ignores or handles itself keeps its
-// disposition, and nothing is removed for it. The others are caught as long
-// as a guard lives; after the last one the dispositions are as they were.
+// The program's own handler of a signal is handed it while guards live. A
+// handler that then ends the process by the same signal (as the console
+// program's, which restores the terminal first) runs before the process
+// ends, and the named files are removed: whether the handler was set with
+// SA_RESETHAND and raises the signal again, or puts the default disposition
+// back itself and raises it.
+std::string handledMark;
+
+TEST_F(temporaryFileGuardTest, AProgramsHandlerThatEndsTheProcessRunsFirst) {
+  handledMark = path("handled");
+  const struct {
+    const char* what;
+    unsigned flags;
+    void (*handler)(int);
+  } cases[] = {
+      {"reset by the system", SA_RESETHAND,
+       [](int signal) {
+         ::close(::open(handledMark.c_str(), O_WRONLY | O_CREAT, 0600));
+         raise(signal);
+       }},
+      {"reset by the handler", 0,
+       [](int signal) {
+         ::close(::open(handledMark.c_str(), O_WRONLY | O_CREAT, 0600));
+         std::signal(signal, SIG_DFL);
+         raise(signal);
+       }},
+  };
+  for (const auto& c : cases) {
+    for (int signal : terminating) {
+      SCOPED_TRACE(std::string(c.what) + " " + std::to_string(signal));
+      const ending e = inChildEnding([&] {
+        struct sigaction own {};
+        own.sa_handler = c.handler;
+        own.sa_flags = static_cast<int>(c.flags);
+        sigemptyset(&own.sa_mask);
+        sigaction(signal, &own, nullptr);
+        const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        vanonetText::temporaryFileGuard guard;
+        if (!createWith(guard, directory, "named", "new")) return 2;
+        kill(getpid(), signal);
+        return 0;
+      });
+      EXPECT_EQ(e.signal, signal) << e.status;
+      EXPECT_EQ(entries(m_dir), std::vector<std::string>{"handled"});
+      std::remove(handledMark.c_str());
+    }
+  }
+}
+
+// A signal that the program ignores stays ignored, and nothing is removed
+// for it; one that the program handles itself without ending the process
+// goes to its handler, nothing is removed for it either, and the program
+// goes on. The others are caught as long as a guard lives; after the last
+// one the dispositions are as they were.
 TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
   const ending e = inChildEnding([&] {
     std::signal(SIGINT, SIG_IGN);
     void (*const own)(int) = [](int) { ++hangUps; };
     std::signal(SIGHUP, own);
+    // Taken once, then the default disposition (SA_RESETHAND).
+    struct sigaction once {};
+    once.sa_handler = own;
+    once.sa_flags = SA_RESETHAND;
+    sigemptyset(&once.sa_mask);
+    sigaction(SIGQUIT, &once, nullptr);
     const int directory = ::open(m_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     {
       vanonetText::temporaryFileGuard outer;
@@ -154,7 +211,8 @@ TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
         if (!createWith(inner, directory, "named", "new")) return 9;
         raise(SIGINT);
         raise(SIGHUP);
-        if (hangUps != 1) return 10;
+        raise(SIGQUIT);
+        if (hangUps != 2) return 10;
         if (handlerOf(SIGTERM) == SIG_DFL) return 11;
       }
       if (handlerOf(SIGTERM) == SIG_DFL) return 12;
@@ -162,6 +220,7 @@ TEST_F(temporaryFileGuardTest, TheProgramsOwnDispositionsStay) {
     if (handlerOf(SIGTERM) != SIG_DFL) return 13;
     if (handlerOf(SIGINT) != SIG_IGN) return 14;
     if (handlerOf(SIGHUP) != own) return 15;
+    if (handlerOf(SIGQUIT) != SIG_DFL) return 16;
     return 0;
   });
   EXPECT_EQ(e.status, 0) << e.signal;

@@ -10,6 +10,8 @@
 #include "zeltoModule.h"
 #include "zeltoUnit.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -333,6 +335,54 @@ TEST_F(consoleRun, AGraphThatWouldNotReadBackIsNotSaved) {
   EXPECT_TRUE(said("Saving terminal graph 'end.vn'...failed!!!\n")) << output;
   EXPECT_FALSE(said("READY.\n")) << output;
   EXPECT_EQ(read(path("end.vn")), "earlier");
+}
+
+// A graph that is no regular file (a FIFO, with or without a writer, or a
+// directory) does not load, at once: as the initial graph the run does not
+// start, and as a condition's template graph its module does not load. The
+// bytes that a writer put into the FIFO are left there. The runs are killed
+// when they do not end (a guard against a hang: a FIFO's open would wait
+// for a writer).
+TEST_F(consoleRun, AGraphThatIsNoRegularFileDoesNotLoad) {
+  ASSERT_EQ(mkfifo(path("net.vn").c_str(), 0600), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(path("folder.vn")));
+  write("tpl.mod",
+        "module tpl\ngraph class : Vanonet\n"
+        "exports transformation unit Main\nrealized by\n"
+        "transformation unit Main\n  initial : (template net)\n"
+        "  body : apply once mark\n  terminal :\nend\nend.\n");
+  const std::string guarded = "exec timeout -s KILL 120 env ";
+  const std::string graph = read(path("start.vn"));
+  for (const bool writer : {false, true}) {
+    SCOPED_TRACE(writer ? "with a writer" : "without a writer");
+    int held = -1;
+    if (writer) {
+      held = ::open(path("net.vn").c_str(), O_RDWR | O_NONBLOCK);
+      ASSERT_GE(held, 0);
+      ASSERT_EQ(::write(held, graph.data(), graph.size()),
+                static_cast<ssize_t>(graph.size()));
+    }
+    for (const char* initial : {"net", "folder"}) {
+      SCOPED_TRACE(initial);
+      EXPECT_EQ(run("flip.Main", "end.vn", initial, ">output.txt 2>&1", guarded), 0)
+          << output;
+      EXPECT_EQ(output, std::string("ZELTOcpu - A interpreter for ZELTO\n\n"
+                                    "Loading initial graph '") +
+                            initial + "'...failed!!!\n");
+    }
+    EXPECT_EQ(run("tpl.Main", "end.vn", "start", ">output.txt 2>&1", guarded), 0)
+        << output;
+    EXPECT_TRUE(said("Expression 'template net' contains errors!!!\n")) << output;
+    EXPECT_TRUE(said("Could not load program 'tpl.Main' failed!!!\n")) << output;
+    EXPECT_FALSE(std::filesystem::exists(path("end.vn")));
+    if (writer) {
+      std::string left(graph.size() + 1, '\0');
+      EXPECT_EQ(::read(held, left.data(), left.size()), static_cast<ssize_t>(graph.size()));
+      left.resize(graph.size());
+      EXPECT_EQ(left, graph);
+      ::close(held);
+    }
+  }
 }
 
 // What the library reports goes nowhere: only the console program's own
