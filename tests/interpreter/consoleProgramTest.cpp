@@ -267,7 +267,11 @@ protected:
     }
     int outPipe[2];
     int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+      close(release[0]);
+      if (release[1] >= 0) close(release[1]);
+      return {};
+    }
     const pid_t pid = fork();
     if (pid == 0) {
       if (release[1] >= 0) close(release[1]);
