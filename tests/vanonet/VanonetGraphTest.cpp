@@ -478,9 +478,14 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
         lxList<VanonetVertex*> plain;
         for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
           plain.append(*v);
+        // Each shuffle reseeds from the clock: the two compared draw alike
+        // when they run within one second. Only the shuffles and the looks
+        // are timed, so that a busy machine slowing the changes between
+        // them does not use up the attempts.
         const std::time_t before = std::time(nullptr);
         g.shuffleVertices();
         plain.shuffle();
+        if (std::time(nullptr) != before) continue;
         int made = 0;
         for (int at : change.deleted) {
           VanonetVertex* v = *plain.at(at >= 0 ? at : plain.count() + at);
@@ -493,9 +498,10 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
           v->addAttribute(new lxIntegerAttribute(textString("k"), i % 3));
           plain.append(v);
         }
+        const std::time_t looked = std::time(nullptr);
         const labels seen = way.inGraph(g);
         const labels expected = way.inList(plain);
-        if (std::time(nullptr) != before) continue;
+        if (std::time(nullptr) != looked) continue;
         EXPECT_EQ(seen, expected) << what;
         EXPECT_EQ(labelsOf(g.vertices()), labelsOf(plain)) << what << ", then a walk";
         ++compared;
