@@ -467,7 +467,9 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
   for (const auto& way : ways) {
     for (const auto& change : changes) {
       const std::string what = std::string(way.what) + ", " + change.what;
-      for (int attempt = 0; attempt < 5; ++attempt) {
+      // A busy machine may slow a shuffle and a look across the turn of a
+      // second in a good share of the attempts.
+      for (int attempt = 0; attempt < 50; ++attempt) {
         // More vertices than a shuffle draws without memory of its own.
         Vanonet g;
         for (int i = 0; i < 600; ++i) {
