@@ -140,6 +140,10 @@ int main(int argc, char** argv) {
     return 0;
   }
 
+  // The spinner turns below the worker's "RUNNING '" line: its first
+  // character waits for that line, not for a time, so the output keeps its
+  // order however late the worker gets a processor.
+  cpu.waitForStart();
   int index = 0;
   for (;;) {
     if (consoleKeyPressed()) break;

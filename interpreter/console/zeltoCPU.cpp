@@ -120,7 +120,8 @@ zeltoCPU::zeltoCPU()
       m_unit(nullptr),
       m_graph(nullptr),
       m_listener(nullptr),
-      m_running(0) {}
+      m_running(0),
+      m_announced(1) {}
 
 zeltoCPU::~zeltoCPU() {
   if (isRunning()) abortProgram();
@@ -169,9 +170,11 @@ int zeltoCPU::launch(zeltoUnit* unit, lxGraph* graph,
   // would then take a mapping of its own. Set before the first worker
   // exists, so that no run of the process gets an arena of its own.
   mallopt(M_ARENA_MAX, 1);
+  m_announced.store(0, std::memory_order_release);
   m_running.store(1, std::memory_order_release);
   if (start() == 0) {
     m_running.store(0, std::memory_order_release);
+    announce();
     *zeltoMessages << "Could not create the thread for the ZELTO CPU" << '\n';
     return 0;
   }
@@ -188,6 +191,7 @@ void zeltoCPU::runUnit() {
   double t1 = 0;
   try {
     *zeltoMessages << "RUNNING '" << escapedText(m_unit->name()) << "'..." << '\n';
+    announce();
     t0 = zeltoCurrentSeconds();
     m_unit->evaluate(m_graph, m_unit, m_listener, &m_abortRequested);
     t1 = zeltoCurrentSeconds();
@@ -281,6 +285,9 @@ void zeltoCPU::run() {
   } catch (...) {
     reportWithoutMemory("caugh't: Unknown exception");
   }
+  // An owner waiting for the "RUNNING '" line that the run could not write
+  // goes on now.
+  announce();
   // The thread leaves its loop after this call; clearing running is the
   // last thing the worker does with the runner's state.
   stop();
@@ -301,4 +308,17 @@ void zeltoCPU::abortProgram() {
 
 int zeltoCPU::isRunning() const {
   return m_running.load(std::memory_order_acquire);
+}
+
+void zeltoCPU::announce() {
+  m_announced.store(1, std::memory_order_release);
+  m_announced.notify_all();
+}
+
+void zeltoCPU::waitForStart() const {
+  int announced = m_announced.load(std::memory_order_acquire);
+  while (announced == 0) {
+    m_announced.wait(0, std::memory_order_acquire);
+    announced = m_announced.load(std::memory_order_acquire);
+  }
 }

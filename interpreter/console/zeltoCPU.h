@@ -19,7 +19,9 @@ class zeltoUnit;
 // clears it as its last act, with release order, so an owner that reads 0
 // finds the graph as the worker left it. abortRequested is set by
 // abortProgram(); its address is the abort flag of every statement of the
-// run, which reads it atomically. The graph, the unit and the listener are
+// run, which reads it atomically. announced is 0 from the start of a run
+// until the worker has written its "RUNNING '" line (or has ended without
+// it); waitForStart() waits on it. The graph, the unit and the listener are
 // touched only by the worker while running is 1.
 class zeltoCPU : public zeltoThread {
 public:
@@ -53,6 +55,11 @@ public:
   // The running flag: 1 while a run is in progress, else 0.
   int isRunning() const;
 
+  // Returns once the run started last has written its "RUNNING '" line, or
+  // has ended without it; at once when no run was started. What the owner
+  // writes after it follows that line, however late the worker starts.
+  void waitForStart() const;
+
 private:
   // Banner and the test for a run in progress; 1 when a start may go on.
   int mayStart(int quiet);
@@ -64,6 +71,8 @@ private:
   // a failure's report is written once: one that cannot have its memory is
   // written, with those after it, without any.
   void runUnit();
+  // Sets announced and wakes an owner in waitForStart().
+  void announce();
   // The last way out when the lines of a run that ended without a failure
   // could not be made for want of memory: the line caught and the line of
   // the started unit, written with no memory at all.
@@ -76,6 +85,7 @@ private:
   lxGraph* m_graph;
   eventListener* m_listener;
   std::atomic<int> m_running;
+  std::atomic<int> m_announced;
 };
 
 #endif

@@ -24,6 +24,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -128,6 +129,17 @@ bool signalPending(pid_t pid, int signal) {
     if (set & (1ULL << (signal - 1))) return true;
   }
   return false;
+}
+
+// Whether the process runs on one thread at most: the console program's
+// worker has ended (after clearing its running flag), or the program has.
+bool singleThreaded(pid_t pid) {
+  std::istringstream in(readFile("/proc/" + std::to_string(pid) + "/status"));
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Threads:", 0) == 0) return std::stoi(line.substr(8)) <= 1;
+  }
+  return true;
 }
 
 // Waits until condition holds, for ten seconds at most; whether it holds.
@@ -237,14 +249,32 @@ protected:
   // Runs the program in the test directory with standard output and error
   // on pipes; kills it after two minutes (a guard against a hang: a
   // sanitized run on a loaded machine may take well over thirty seconds).
+  // A "call zeltoConsoleCallLib.linger" of the run goes on only once
+  // letGo, asked whenever output has come, holds for the output so far
+  // (when the run ends, at the latest).
   result run(const std::vector<std::string>& args,
-             input in = input::devNull) {
+             input in = input::devNull,
+             const std::function<bool(const std::string&)>& letGo = nullptr) {
+    int release[2];
+    if (pipe(release) != 0) return {};
+    const auto saved = variables;
+    variables.push_back({"ZELTO_TEST_LINGER_RELEASE", std::to_string(release[0])});
     commandLine c = prepare(args);
+    variables = saved;
+    if (!letGo) {
+      close(release[1]);
+      release[1] = -1;
+    }
     int outPipe[2];
     int errPipe[2];
-    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) return {};
+    if (pipe(outPipe) != 0 || pipe(errPipe) != 0) {
+      close(release[0]);
+      if (release[1] >= 0) close(release[1]);
+      return {};
+    }
     const pid_t pid = fork();
     if (pid == 0) {
+      if (release[1] >= 0) close(release[1]);
       if (chdir(dir.c_str()) != 0) _exit(127);
       if (in == input::closed) {
         close(STDIN_FILENO);
@@ -262,6 +292,7 @@ protected:
       execve(program, c.argv.data(), c.envp.data());
       _exit(127);
     }
+    close(release[0]);
     close(outPipe[1]);
     close(errPipe[1]);
     result r;
@@ -281,9 +312,14 @@ protected:
           --open;
         } else {
           (i == 0 ? r.out : r.err).append(buffer, static_cast<size_t>(n));
+          if (release[1] >= 0 && letGo(r.out)) {
+            close(release[1]);
+            release[1] = -1;
+          }
         }
       }
     }
+    if (release[1] >= 0) close(release[1]);
     if (open > 0) kill(pid, SIGKILL);
     for (pollfd& f : fds) {
       if (f.fd >= 0) close(f.fd);
@@ -671,21 +707,24 @@ TEST_F(consoleProgramTest, ArgumentsBeyondTheThirdAreNotUsed) {
 }
 
 TEST_F(consoleProgramTest, TheSpinnerTurnsWhileTheUnitRunsWithoutATerminal) {
-  // Neither an empty nor a closed standard input counts as a key.
+  // Neither an empty nor a closed standard input counts as a key. The unit
+  // goes on once the spinner has turned five times, so the wheel has come
+  // round.
   for (input in : {input::devNull, input::closed}) {
     std::filesystem::remove(dir + "/result");
-    const result r = run({"start", "run.Slow", "result"}, in);
+    const result r = run({"start", "run.Slow", "result"}, in,
+                         [](const std::string& out) { return spinnerOf(out).size() >= 5; });
     EXPECT_EQ(r.status, 1) << r.out;
     expectLines(linesOf(r.out),
                 join(banner, {"RUNNING 'Slow'...", "READY 'Slow'...<time> seconds."},
                      saved),
                 r.out);
     const std::string spun = spinnerOf(r.out);
-    EXPECT_GE(spun.size(), 1u) << r.out;
+    EXPECT_GE(spun.size(), 5u) << r.out;
     EXPECT_EQ(spun, std::string("|/-\\|/-\\|/-\\").substr(0, spun.size()));
     // Each character stands on the line after the RUNNING line, ahead of
     // the READY line, which overwrites it on a terminal.
-    EXPECT_NE(r.out.find("RUNNING 'Slow'...\n|\r"), std::string::npos);
+    EXPECT_NE(r.out.find("RUNNING 'Slow'...\n|\r/\r-\r\\\r|\r"), std::string::npos) << r.out;
     EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
   }
 }
@@ -938,6 +977,40 @@ TEST_F(consoleProgramTest, ALimitMetInsideAConditionEndsTheRun) {
 }
 #endif
 
+#ifdef ZELTO_TEST_HOLD_SYNC_FILE
+// The worker is held before it has written anything, and let go once the
+// main thread either waits for it or has written a spinner character: the
+// spinner turns only below the RUNNING line, however late the worker gets
+// a processor.
+TEST_F(consoleProgramTest, TheSpinnerWaitsForTheRunningLine) {
+  const std::string output = dir + "/output.txt";
+  const heldRun h = runHeld(
+      {"start", "run.Main", "result"}, {{"ZELTO_TEST_HOLD_AT", "thread"}},
+      [&](holding& at) {
+        // The first field of /proc/<pid>/syscall: the call the main thread
+        // is blocked in.
+        const std::string waiting = std::to_string(SYS_futex) + " ";
+        EXPECT_TRUE(waitFor([&] {
+          return readFile("/proc/" + std::to_string(at.program) + "/syscall")
+                         .rfind(waiting, 0) == 0 ||
+                 !spinnerOf(readFile(output)).empty();
+        })) << readFile(output);
+        at.letGo();
+      },
+      false);
+  ASSERT_TRUE(h.held) << readFile(output);
+  EXPECT_EQ(h.status, 1) << readFile(output);
+  const std::string out = readFile(output);
+  const std::size_t running = out.find("RUNNING 'Main'...\n");
+  ASSERT_NE(running, std::string::npos) << out;
+  EXPECT_EQ(spinnerOf(out.substr(0, running)), "") << out;
+  expectLines(linesOf(out),
+              join(banner, {"RUNNING 'Main'...", "READY 'Main'...<time> seconds."}, saved),
+              out);
+  EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
+}
+#endif
+
 #if defined(ZELTO_TEST_VANONET_GC_DIR) && defined(ZELTO_TEST_HOLD_SYNC_FILE)
 // A terminating signal that comes while the terminal graph is written ends
 // the program as it would have anyway (SIGQUIT with its core dump), but not
@@ -1161,9 +1234,12 @@ protected:
     int signal = 0;         // the signal that ended the program, or 0
   };
 
-  // With interrupt set, Ctrl-C's signal is sent instead of the key.
+  // With interrupt set, Ctrl-C's signal is sent instead of the key. With
+  // afterWorker set, the key waits also until the worker thread has ended
+  // (or the program has).
   terminalRun runOnTerminal(const std::vector<std::string>& args,
-                            const std::string& after, bool interrupt = false) {
+                            const std::string& after, bool interrupt = false,
+                            bool afterWorker = false) {
     terminalRun t;
     int master = -1;
     int slave = -1;
@@ -1198,7 +1274,8 @@ protected:
         if (n > 0) t.r.out.append(buffer, static_cast<size_t>(n));
         continue;
       }
-      if (!typed && t.r.out.find(after) != std::string::npos) {
+      if (!typed && t.r.out.find(after) != std::string::npos &&
+          (!afterWorker || exited || singleThreaded(pid))) {
         if (interrupt) {
           EXPECT_EQ(kill(pid, SIGINT), 0);
         } else {
@@ -1250,10 +1327,7 @@ TEST_F(consoleTerminalTest, AKeyTypedBeforeTheRunAbortsItAtOnce) {
   // The key may have been echoed before the program took over the terminal.
   std::vector<std::string> lines = linesOf(t.r.out);
   if (!lines.empty() && lines[0].rfind("x", 0) == 0) lines[0].erase(0, 1);
-  // The worker's first line and the main thread's abort line race.
-  if (lines.size() > 4 && lines[3] == "Aborting execution...") {
-    std::swap(lines[3], lines[4]);
-  }
+  // The main thread's abort line waits for the worker's first line.
   expectLines(lines,
               join(banner, {"RUNNING 'Forever'...", "Aborting execution...",
                             "Program aborted by user",
@@ -1264,11 +1338,11 @@ TEST_F(consoleTerminalTest, AKeyTypedBeforeTheRunAbortsItAtOnce) {
 }
 
 TEST_F(consoleTerminalTest, AKeyAfterTheRunHasEndedDoesNotAbort) {
-  // The key comes once the unit has ended, most likely while the main
-  // thread still sleeps in its spinner loop: the loop ends on it, yet the
-  // graph is saved as after any other run.
+  // The key comes once the worker has cleared its running flag and ended,
+  // most likely while the main thread still sleeps in its spinner loop: the
+  // loop ends on it, yet the graph is saved as after any other run.
   const terminalRun t =
-      runOnTerminal({"start", "run.Slow", "result"}, "READY 'Slow'");
+      runOnTerminal({"start", "run.Slow", "result"}, "READY 'Slow'", false, true);
   EXPECT_EQ(t.r.status, 1) << t.r.out;
   EXPECT_NE(t.r.out.find("READY.\n:-)\n"), std::string::npos) << t.r.out;
   EXPECT_EQ(t.pending, 1);

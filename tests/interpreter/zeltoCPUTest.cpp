@@ -141,6 +141,23 @@ TEST_F(zeltoCPUTest, AbortEndsALongRunAndRefusesASecondStartMeanwhile) {
   EXPECT_EQ(valueOf(graph), 1);
 }
 
+// The owner waits for the worker's first line, not for a time: once
+// waitForStart() returns, the RUNNING line is there, and what the owner
+// writes comes after it.
+TEST_F(zeltoCPUTest, WaitForStartReturnsOnceTheRunningLineIsWritten) {
+  zeltoCPU cpu;
+  cpu.waitForStart();  // no run yet: at once
+  EXPECT_EQ(lines(), none());
+  ASSERT_EQ(cpu.startProgram("run.Forever", graph, nullptr, 1), 1);
+  cpu.waitForStart();
+  EXPECT_EQ(lines(), expected("RUNNING 'Forever'..."));
+  cpu.abortProgram();
+  // Ended runs do not hold it up either.
+  cpu.waitForStart();
+  ASSERT_EQ(lines().size(), 3u);
+  EXPECT_TRUE(isReadyLine(lines()[2], "Forever")) << lines()[2];
+}
+
 TEST_F(zeltoCPUTest, AnAbortWhileIdleIsClearedByTheNextStart) {
   zeltoCPU cpu;
   cpu.abortProgram();
@@ -274,7 +291,9 @@ TEST(zeltoThreadTest, RunsUntilStoppedFromWithinOrWithout) {
   EXPECT_NE(first, 0);
   EXPECT_EQ(endless.isStarted(), 1);
   EXPECT_EQ(endless.start(), 0);  // still running
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Stopped once it has run: a thread that is stopped before it first
+  // looks at its handle does not call run() at all.
+  while (endless.calls == 0) std::this_thread::yield();
   EXPECT_EQ(endless.stop(), 1);
   const int calls = endless.calls;
   EXPECT_GT(calls, 0);

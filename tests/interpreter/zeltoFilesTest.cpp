@@ -111,12 +111,16 @@ TEST(zeltoPathParts, FileNameAndDirectoryParts) {
 }
 
 TEST(zeltoCurrentSeconds, WallClockWithSubsecondResolution) {
+  // The interval is measured against a steady clock read around it, so the
+  // bound holds however long a busy machine keeps the test waiting.
+  const auto outerStart = std::chrono::steady_clock::now();
   double before = zeltoCurrentSeconds();
   EXPECT_NEAR(before, static_cast<double>(std::time(nullptr)), 2.0);
   ::usleep(20000);
   double elapsed = zeltoCurrentSeconds() - before;
+  const std::chrono::duration<double> outer = std::chrono::steady_clock::now() - outerStart;
   EXPECT_GE(elapsed, 0.015);
-  EXPECT_LT(elapsed, 5.0);
+  EXPECT_LT(elapsed, outer.count() + 0.5);
 }
 
 }  // namespace

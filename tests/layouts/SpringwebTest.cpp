@@ -88,6 +88,29 @@ std::vector<vector<double>> referenceLayout(
   return P;
 }
 
+// The reference layout from the second, among those from before to after,
+// whose layout the vertices show: the plug-in seeds its generator from the
+// clock once as it starts, at some time in that span, however long a busy
+// machine makes the layout take. When none fits, the one from before.
+std::vector<vector<double>> referenceLayoutWithin(
+    std::time_t before, std::time_t after, const std::vector<VanonetVertex*>& v,
+    const edgeList& edges, const std::vector<position>& start,
+    const iterationHook& afterIteration = nullptr) {
+  const int n = static_cast<int>(v.size());
+  for (std::time_t second = before; second <= after; ++second) {
+    std::vector<vector<double>> reference =
+        referenceLayout(static_cast<unsigned>(second), n, edges, start, afterIteration);
+    bool fits = true;
+    for (int i = 0; i < n && fits; ++i) {
+      const position p = positionOf(v[i]);
+      fits = p.size() == 3;
+      for (int k = 0; fits && k < 3; ++k) fits = p[k] == reference[i][k];
+    }
+    if (fits) return reference;
+  }
+  return referenceLayout(static_cast<unsigned>(before), n, edges, start, afterIteration);
+}
+
 class springweb : public ::testing::Test {
  protected:
   void SetUp() override { ASSERT_TRUE(plugin.loaded()) << plugin.error(); }
@@ -150,8 +173,8 @@ class springwebMatches : public springweb,
                          public ::testing::WithParamInterface<forceCase> {};
 
 // The plug-in's result is the layout worked through by hand from the same
-// seed (the current second, the same in the test and in the plug-in when the
-// clock did not move on during the layout). Vertex 1 starts with a
+// seed (the second at which the layout started, one of those that the test
+// saw around it). Vertex 1 starts with a
 // "position" of its own, which is not kept; vertex 0 with a short one,
 // vertex 2 with one that is no vector. Vertex 3 holds a displacement of its
 // own, which the layout starts from; vertex 0 a short one, completed with
@@ -160,66 +183,61 @@ TEST_P(springwebMatches, TheLayoutWorkedThroughByHand) {
   const forceCase& c = GetParam();
   plugin.configure();
   std::vector<position> start(c.vertices);
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    Vanonet g;
-    std::vector<VanonetVertex*> v;
-    for (int i = 0; i < c.vertices; ++i) v.push_back(addVertex(g, "v"));
-    if (c.vertices >= 4) {
-      v[0]->addAttribute(new lxVectorAttribute("position", vector<double>(2, 1.0)));
-      v[1]->addAttribute(new lxVectorAttribute("position", vector<double>(3, 9.0)));
-      v[2]->addAttribute(new lxStringAttribute("position", "nowhere"));
-      vector<double> shortDisplacement(2);
-      shortDisplacement[0] = 1.0;
-      shortDisplacement[1] = 2.0;
-      v[0]->addAttribute(new lxVectorAttribute("__displacement__", shortDisplacement));
-      v[2]->addAttribute(new lxIntegerAttribute("__displacement__", 7));
-      vector<double> held(3);
-      held[0] = 0.5;
-      held[1] = -0.25;
-      held[2] = 1.0;
-      v[3]->addAttribute(new lxVectorAttribute("__displacement__", held));
-      start[0] = {1.0, 2.0};
-      start[3] = {0.5, -0.25, 1.0};
-    }
-    for (const auto& [s, t] : c.edges) g.addEdge(v[s], v[t]);
-    finiteStateListener listener(g);
-
-    const std::time_t before = std::time(nullptr);
-    plugin.complete(&g, &listener);
-    const std::time_t after = std::time(nullptr);
-    if (before != after) continue;
-
-    const std::vector<vector<double>> expected = referenceLayout(
-        static_cast<unsigned>(before), c.vertices, c.edges, start);
-    for (int i = 0; i < c.vertices; ++i) {
-      SCOPED_TRACE(i);
-      const position p = positionOf(v[i]);
-      ASSERT_EQ(p.size(), 3u);
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], expected[i][k]);
-    }
-    expectLaidOutInTheBox(g);
-    EXPECT_EQ(listener.nonFinite, 0);
-    EXPECT_EQ(listener.displacementsSeen, 55 * c.vertices);
-
-    // One start, 55 iterations over both phases, one end; always the graph
-    // as it was passed in.
-    ASSERT_EQ(listener.events.size(), 57u);
-    EXPECT_EQ(listener.events.front().code, 6000);
-    EXPECT_EQ(listener.events.back().code, 6002);
-    lxGraph* host = &g;
-    for (std::size_t i = 0; i < listener.events.size(); ++i) {
-      const recordedEvent& e = listener.events[i];
-      if (i > 0 && i + 1 < listener.events.size()) {
-        EXPECT_EQ(e.code, 6001);
-      }
-      EXPECT_EQ(e.p1, static_cast<void*>(host));
-      EXPECT_EQ(e.p2, nullptr);
-      EXPECT_EQ(e.p3, nullptr);
-      EXPECT_EQ(e.p4, nullptr);
-    }
-    return;
+  Vanonet g;
+  std::vector<VanonetVertex*> v;
+  for (int i = 0; i < c.vertices; ++i) v.push_back(addVertex(g, "v"));
+  if (c.vertices >= 4) {
+    v[0]->addAttribute(new lxVectorAttribute("position", vector<double>(2, 1.0)));
+    v[1]->addAttribute(new lxVectorAttribute("position", vector<double>(3, 9.0)));
+    v[2]->addAttribute(new lxStringAttribute("position", "nowhere"));
+    vector<double> shortDisplacement(2);
+    shortDisplacement[0] = 1.0;
+    shortDisplacement[1] = 2.0;
+    v[0]->addAttribute(new lxVectorAttribute("__displacement__", shortDisplacement));
+    v[2]->addAttribute(new lxIntegerAttribute("__displacement__", 7));
+    vector<double> held(3);
+    held[0] = 0.5;
+    held[1] = -0.25;
+    held[2] = 1.0;
+    v[3]->addAttribute(new lxVectorAttribute("__displacement__", held));
+    start[0] = {1.0, 2.0};
+    start[3] = {0.5, -0.25, 1.0};
   }
-  FAIL() << "the clock moved on during every layout";
+  for (const auto& [s, t] : c.edges) g.addEdge(v[s], v[t]);
+  finiteStateListener listener(g);
+
+  const std::time_t before = std::time(nullptr);
+  plugin.complete(&g, &listener);
+  const std::time_t after = std::time(nullptr);
+
+  const std::vector<vector<double>> expected =
+      referenceLayoutWithin(before, after, v, c.edges, start);
+  for (int i = 0; i < c.vertices; ++i) {
+    SCOPED_TRACE(i);
+    const position p = positionOf(v[i]);
+    ASSERT_EQ(p.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], expected[i][k]);
+  }
+  expectLaidOutInTheBox(g);
+  EXPECT_EQ(listener.nonFinite, 0);
+  EXPECT_EQ(listener.displacementsSeen, 55 * c.vertices);
+
+  // One start, 55 iterations over both phases, one end; always the graph
+  // as it was passed in.
+  ASSERT_EQ(listener.events.size(), 57u);
+  EXPECT_EQ(listener.events.front().code, 6000);
+  EXPECT_EQ(listener.events.back().code, 6002);
+  lxGraph* host = &g;
+  for (std::size_t i = 0; i < listener.events.size(); ++i) {
+    const recordedEvent& e = listener.events[i];
+    if (i > 0 && i + 1 < listener.events.size()) {
+      EXPECT_EQ(e.code, 6001);
+    }
+    EXPECT_EQ(e.p1, static_cast<void*>(host));
+    EXPECT_EQ(e.p2, nullptr);
+    EXPECT_EQ(e.p3, nullptr);
+    EXPECT_EQ(e.p4, nullptr);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -246,53 +264,48 @@ TEST_F(springweb, AVertexMovedByTheHostDuringTheLayoutGoesOnFromThere) {
   const int n = 5;
   const edgeList edges = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 0}};
   const int movedAfter = 20;
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    Vanonet g;
-    std::vector<VanonetVertex*> v;
-    for (int i = 0; i < n; ++i) v.push_back(addVertex(g, "v"));
-    for (const auto& [s, t] : edges) g.addEdge(v[s], v[t]);
+  Vanonet g;
+  std::vector<VanonetVertex*> v;
+  for (int i = 0; i < n; ++i) v.push_back(addVertex(g, "v"));
+  for (const auto& [s, t] : edges) g.addEdge(v[s], v[t]);
 
-    class movingHost : public recordingListener {
-     public:
-      explicit movingHost(std::vector<VanonetVertex*>& v) : m_v(v) {}
-      void notify(int code, void* p1, void* p2, void* p3, void* p4) override {
-        recordingListener::notify(code, p1, p2, p3, p4);
-        if (code != 6001 || ++m_iterations != movedAfter) return;
-        m_v[0]->removeAttribute("position");
-        m_v[0]->addAttribute(
-            new lxVectorAttribute("position", vector<double>(3, 4.0)));
-        lxAttribute* p = m_v[1]->findAttribute("position");
-        static_cast<lxVectorAttribute*>(p)->value() = vector<double>(3, -1.5);
-      }
-
-     private:
-      std::vector<VanonetVertex*>& m_v;
-      int m_iterations = 0;
-    } host(v);
-
-    const std::time_t before = std::time(nullptr);
-    plugin.complete(&g, &host);
-    const std::time_t after = std::time(nullptr);
-    if (before != after) continue;
-
-    const std::vector<vector<double>> expected = referenceLayout(
-        static_cast<unsigned>(before), n, edges, std::vector<position>(n),
-        [&](int done, std::vector<vector<double>>& P) {
-          if (done != movedAfter) return;
-          P[0] = vector<double>(3, 4.0);
-          P[1] = vector<double>(3, -1.5);
-        });
-    for (int i = 0; i < n; ++i) {
-      SCOPED_TRACE(i);
-      const position p = positionOf(v[i]);
-      ASSERT_EQ(p.size(), 3u);
-      for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], expected[i][k]);
+  class movingHost : public recordingListener {
+   public:
+    explicit movingHost(std::vector<VanonetVertex*>& v) : m_v(v) {}
+    void notify(int code, void* p1, void* p2, void* p3, void* p4) override {
+      recordingListener::notify(code, p1, p2, p3, p4);
+      if (code != 6001 || ++m_iterations != movedAfter) return;
+      m_v[0]->removeAttribute("position");
+      m_v[0]->addAttribute(
+          new lxVectorAttribute("position", vector<double>(3, 4.0)));
+      lxAttribute* p = m_v[1]->findAttribute("position");
+      static_cast<lxVectorAttribute*>(p)->value() = vector<double>(3, -1.5);
     }
-    expectLaidOutInTheBox(g);
-    EXPECT_EQ(host.events.size(), 57u);
-    return;
+
+   private:
+    std::vector<VanonetVertex*>& m_v;
+    int m_iterations = 0;
+  } host(v);
+
+  const std::time_t before = std::time(nullptr);
+  plugin.complete(&g, &host);
+  const std::time_t after = std::time(nullptr);
+
+  const std::vector<vector<double>> expected = referenceLayoutWithin(
+      before, after, v, edges, std::vector<position>(n),
+      [&](int done, std::vector<vector<double>>& P) {
+        if (done != movedAfter) return;
+        P[0] = vector<double>(3, 4.0);
+        P[1] = vector<double>(3, -1.5);
+      });
+  for (int i = 0; i < n; ++i) {
+    SCOPED_TRACE(i);
+    const position p = positionOf(v[i]);
+    ASSERT_EQ(p.size(), 3u);
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(p[k], expected[i][k]);
   }
-  FAIL() << "the clock moved on during every layout";
+  expectLaidOutInTheBox(g);
+  EXPECT_EQ(host.events.size(), 57u);
 }
 
 // Before lyConfigure the box has no size: every vertex is put at the origin,

@@ -467,7 +467,9 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
   for (const auto& way : ways) {
     for (const auto& change : changes) {
       const std::string what = std::string(way.what) + ", " + change.what;
-      for (int attempt = 0; attempt < 5; ++attempt) {
+      // A busy machine may slow a shuffle and a look across the turn of a
+      // second in a good share of the attempts.
+      for (int attempt = 0; attempt < 50; ++attempt) {
         // More vertices than a shuffle draws without memory of its own.
         Vanonet g;
         for (int i = 0; i < 600; ++i) {
@@ -478,9 +480,14 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
         lxList<VanonetVertex*> plain;
         for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
           plain.append(*v);
+        // Each shuffle reseeds from the clock: the two compared draw alike
+        // when they run within one second. Only the shuffles and the looks
+        // are timed, so that a busy machine slowing the changes between
+        // them does not use up the attempts.
         const std::time_t before = std::time(nullptr);
         g.shuffleVertices();
         plain.shuffle();
+        if (std::time(nullptr) != before) continue;
         int made = 0;
         for (int at : change.deleted) {
           VanonetVertex* v = *plain.at(at >= 0 ? at : plain.count() + at);
@@ -493,9 +500,10 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
           v->addAttribute(new lxIntegerAttribute(textString("k"), i % 3));
           plain.append(v);
         }
+        const std::time_t looked = std::time(nullptr);
         const labels seen = way.inGraph(g);
         const labels expected = way.inList(plain);
-        if (std::time(nullptr) != before) continue;
+        if (std::time(nullptr) != looked) continue;
         EXPECT_EQ(seen, expected) << what;
         EXPECT_EQ(labelsOf(g.vertices()), labelsOf(plain)) << what << ", then a walk";
         ++compared;

@@ -1,12 +1,12 @@
 // A library for "call" statements in the console program's tests: a unit
-// that calls "linger" runs for a while, so the spinner turns; one that calls
-// "startProgram" starts a program as a library may.
+// that calls "linger" runs until the test lets it go on, so the spinner
+// turns; one that calls "startProgram" starts a program as a library may.
 
-#include <chrono>
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 
 #include "textString.h"
@@ -16,9 +16,18 @@ class lxGraph;
 
 #define ZELTO_EXPORT extern "C" __attribute__((visibility("default")))
 
-// Succeeds after 350 ms.
+// Succeeds once the descriptor named by ZELTO_TEST_LINGER_RELEASE reads
+// its end (the test closes the pipe's other end when it has seen what it
+// waits for), or at once when the variable is not set.
 ZELTO_EXPORT std::int32_t linger(lxGraph*, eventListener*) {
-  std::this_thread::sleep_for(std::chrono::milliseconds(350));
+  const char* release = std::getenv("ZELTO_TEST_LINGER_RELEASE");
+  if (!release) return 1;
+  const int fd = std::atoi(release);
+  char byte;
+  ssize_t got;
+  do {
+    got = read(fd, &byte, 1);
+  } while (got > 0 || (got < 0 && errno == EINTR));
   return 1;
 }
 

@@ -16,6 +16,8 @@
 //   which some other process seems to have taken just before: a file of that
 //   name, holding "taken", is made first, and after the hold the create
 //   fails as it then must.
+// - "thread": at the start of the first thread that the program creates
+//   (the runner's worker), before it runs anything of the program.
 
 #include <cerrno>
 #include <climits>
@@ -25,6 +27,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <string>
 #include <unistd.h>
 
@@ -113,6 +116,41 @@ ZELTO_OPEN_WRAPPER(openat, (int directory, const char* name, int flags, ...), di
 ZELTO_OPEN_WRAPPER(openat64, (int directory, const char* name, int flags, ...), directory)
 ZELTO_OPEN_WRAPPER(open, (const char* name, int flags, ...), AT_FDCWD)
 ZELTO_OPEN_WRAPPER(open64, (const char* name, int flags, ...), AT_FDCWD)
+
+namespace {
+
+// The routine and argument of the thread that is held at its start.
+struct heldStart {
+  void* (*routine)(void*);
+  void* argument;
+};
+
+void* holdThenStart(void* start) {
+  const heldStart held = *static_cast<heldStart*>(start);
+  delete static_cast<heldStart*>(start);
+  hold("");
+  return held.routine(held.argument);
+}
+
+}  // namespace
+
+ZELTO_EXPORT int pthread_create(pthread_t* thread, const pthread_attr_t* attributes,
+                                void* (*routine)(void*), void* argument) {
+  using createFunction =
+      int (*)(pthread_t*, const pthread_attr_t*, void* (*)(void*), void*);
+  static const createFunction real =
+      reinterpret_cast<createFunction>(dlsym(RTLD_NEXT, "pthread_create"));
+  static bool held = false;
+  if (held || !holdAt("thread")) return real(thread, attributes, routine, argument);
+  heldStart* start = new heldStart{routine, argument};
+  const int made = real(thread, attributes, holdThenStart, start);
+  if (made == 0) {
+    held = true;
+  } else {
+    delete start;
+  }
+  return made;
+}
 
 ZELTO_EXPORT int fsync(int fd) {
   if (holdAt("sync")) {
