@@ -1,0 +1,238 @@
+#include "viewGraphviz.h"
+
+#include "viewPlacement.h"
+
+#include <graphviz/cgraph.h>
+#include <graphviz/gvc.h>
+
+#include <cerrno>
+#include <csignal>
+#include <fcntl.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// What the child hands back first: the drawing follows 'D', a message 'E'.
+constexpr char drawingMark = 'D';
+constexpr char failureMark = 'E';
+
+// The child's pipe and the last error Graphviz reported in it, kept where
+// no memory is needed to reach them: Graphviz may end the process (exit)
+// when its memory runs out, and the hook that then runs hands this back.
+int childPipe = -1;
+char graphvizError[512];
+
+bool writeAll(int fd, const char* p, std::size_t left) {
+  while (left > 0) {
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// Ends the child with a message to the parent.
+[[noreturn]] void failInChild(const char* message) {
+  char mark = failureMark;
+  writeAll(childPipe, &mark, 1);
+  writeAll(childPipe, message, std::strlen(message));
+  ::_exit(1);
+}
+
+// Graphviz's error messages, kept (the last one) for the report.
+int keepGraphvizError(char* message) {
+  if (!message) return 0;
+  std::size_t length = std::strlen(message);
+  while (length > 0 && (message[length - 1] == '\n' || message[length - 1] == ' '))
+    --length;
+  if (length >= sizeof graphvizError) length = sizeof graphvizError - 1;
+  std::memcpy(graphvizError, message, length);
+  graphvizError[length] = 0;
+  return 0;
+}
+
+// Runs when Graphviz ends the child with exit(): nothing else that was
+// registered runs, and the parent hears why.
+void graphvizEnded() {
+  if (graphvizError[0] == 0)
+    std::strcpy(graphvizError, "Graphviz gave up (memory may have run out)");
+  failInChild(graphvizError);
+}
+
+// Graphviz's functions take texts that they do not change as char*.
+char* text(const std::string& s) { return const_cast<char*>(s.c_str()); }
+char* text(const char* s) { return const_cast<char*>(s); }
+
+// Builds the graph, lays it out and renders it; the drawing goes into the
+// pipe. Returns only on success.
+void drawInChild(const viewPicture& picture, const std::string& engine,
+                 const std::string& format) {
+  GVC_t* context = gvContext();
+  if (!context) failInChild("Graphviz could not start");
+  Agraph_t* g = agopen(text("G"), Agdirected, nullptr);
+  if (!g) failInChild("Graphviz could not make the graph");
+  Agsym_t* nodeLabel = agattr(g, AGNODE, text("label"), text(""));
+  Agsym_t* nodeTooltip = agattr(g, AGNODE, text("tooltip"), text(""));
+  Agsym_t* nodePosition = agattr(g, AGNODE, text("pos"), text(""));
+  Agsym_t* edgeLabel = agattr(g, AGEDGE, text("label"), text(""));
+  Agsym_t* edgeTooltip = agattr(g, AGEDGE, text("tooltip"), text(""));
+  if (!nodeLabel || !nodeTooltip || !nodePosition || !edgeLabel || !edgeTooltip)
+    failInChild("Graphviz could not make the graph");
+  std::vector<Agnode_t*> nodes(picture.vertices.size());
+  char name[32];
+  char position[96];
+  for (std::size_t i = 0; i < picture.vertices.size(); ++i) {
+    const viewVertex& v = picture.vertices[i];
+    std::snprintf(name, sizeof name, "v%zu", i + 1);
+    Agnode_t* n = agnode(g, name, 1);
+    if (!n) failInChild("Graphviz could not make a node");
+    agxset(n, nodeLabel, text(viewGraphvizLabel(v.label)));
+    agxset(n, nodeTooltip, text(viewGraphvizTooltip(v.tooltip)));
+    if (v.placed) {
+      std::snprintf(position, sizeof position, "%.17g,%.17g", v.x, v.y);
+      agxset(n, nodePosition, position);
+    }
+    nodes[i] = n;
+  }
+  for (const viewEdge& e : picture.edges) {
+    Agedge_t* edge = agedge(g, nodes[e.source], nodes[e.target], nullptr, 1);
+    if (!edge) failInChild("Graphviz could not make an edge");
+    agxset(edge, edgeLabel, text(viewGraphvizLabel(e.label)));
+    agxset(edge, edgeTooltip, text(viewGraphvizTooltip(e.tooltip)));
+  }
+  if (gvLayout(context, g, engine.c_str()) != 0) {
+    if (graphvizError[0] == 0)
+      std::snprintf(graphvizError, sizeof graphvizError,
+                    "Graphviz could not lay the graph out with '%s'",
+                    engine.c_str());
+    failInChild(graphvizError);
+  }
+  char* data = nullptr;
+  unsigned int length = 0;
+  if (gvRenderData(context, g, format.c_str(), &data, &length) != 0 || !data) {
+    if (graphvizError[0] == 0)
+      std::snprintf(graphvizError, sizeof graphvizError,
+                    "Graphviz could not draw the graph as %s", format.c_str());
+    failInChild(graphvizError);
+  }
+  char mark = drawingMark;
+  if (!writeAll(childPipe, &mark, 1) || !writeAll(childPipe, data, length))
+    ::_exit(1);
+  // The process ends at once; what Graphviz holds goes with it.
+  ::_exit(0);
+}
+
+// Reads everything from the descriptor; throws std::bad_alloc.
+bool readAll(int fd, std::string& into) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    into.append(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The text with every backslash written count times.
+std::string repeatedBackslashes(const std::string& text, int count) {
+  std::string written;
+  written.reserve(text.size());
+  for (char c : text) {
+    if (c == '\\') written.append(static_cast<std::size_t>(count - 1), '\\');
+    written += c;
+  }
+  return written;
+}
+
+}  // namespace
+
+std::string viewGraphvizLabel(const std::string& text) {
+  return repeatedBackslashes(text, 2);
+}
+
+std::string viewGraphvizTooltip(const std::string& text) {
+  return repeatedBackslashes(text, 4);
+}
+
+bool viewDraw(const viewPicture& picture, const std::string& engine,
+              const std::string& format, std::string& data,
+              std::string& failure) {
+  data.clear();
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) {
+    failure = std::string("Could not start Graphviz: ") + std::strerror(errno);
+    return false;
+  }
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    failure = std::string("Could not start Graphviz: ") + std::strerror(errno);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return false;
+  }
+  if (pid == 0) {
+    ::close(fds[0]);
+    childPipe = fds[1];
+    graphvizError[0] = 0;
+    std::signal(SIGPIPE, SIG_DFL);
+    agseterr(AGERR);
+    agseterrf(keepGraphvizError);
+    std::atexit(graphvizEnded);
+    try {
+      drawInChild(picture, engine, format);
+    } catch (const std::bad_alloc&) {
+      failInChild("memory ran out");
+    } catch (...) {
+      failInChild("Graphviz failed");
+    }
+    ::_exit(1);
+  }
+  ::close(fds[1]);
+  bool read = false;
+  bool memory = true;
+  try {
+    read = readAll(fds[0], data);
+  } catch (const std::bad_alloc&) {
+    memory = false;
+  }
+  ::close(fds[0]);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (!memory) {
+    data.clear();
+    data.shrink_to_fit();
+    failure = "Could not draw the graph: memory ran out";
+    return false;
+  }
+  const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (read && exited && !data.empty() && data[0] == drawingMark) {
+    data.erase(0, 1);
+    return true;
+  }
+  if (!data.empty() && data[0] == failureMark) {
+    failure = "Could not draw the graph: " + data.substr(1);
+  } else if (WIFSIGNALED(status)) {
+    failure = "Could not draw the graph: Graphviz ended by signal " +
+              std::to_string(WTERMSIG(status)) + " (" +
+              strsignal(WTERMSIG(status)) + "); memory may have run out";
+  } else {
+    failure = "Could not draw the graph: Graphviz ended without a drawing";
+  }
+  data.clear();
+  return false;
+}
