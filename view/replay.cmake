@@ -42,14 +42,17 @@ if(NOT ZELTO_VIEW_RUN)
   return()
 endif()
 
-add_library(zelto_replay STATIC runRecorder.cpp runPage.cpp runPagePieces.cpp)
+add_library(zelto_replay STATIC runRecorder.cpp runPage.cpp runPagePieces.cpp
+  runPlaces.cpp runCommand.cpp)
 target_include_directories(zelto_replay PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
-target_link_libraries(zelto_replay PUBLIC interpreter vanonet_core foundation)
+target_link_libraries(zelto_replay PUBLIC zelto_view zeltoConsole interpreter
+  vanonet_core foundation)
 target_compile_definitions(zelto_replay PRIVATE
   RUN_PAGE_HTML="${ZELTO_PAGE_DIR}/replay.html"
   RUN_PAGE_SCRIPT="${ZELTO_PAGE_DIR}/replay.js"
   RUN_PAGE_LIBRARY="${ZELTO_PAGE_LIBRARY}")
 set_source_files_properties(runPagePieces.cpp PROPERTIES OBJECT_DEPENDS
   "${ZELTO_PAGE_DIR}/replay.html;${ZELTO_PAGE_DIR}/replay.js;${ZELTO_PAGE_LIBRARY}")
-target_sources(zelto_replay PRIVATE runCommand.cpp runMessages.cpp runPlaces.cpp)
-target_link_libraries(zelto_replay PUBLIC zeltoConsole)
+
+target_link_libraries(ZELTOview PRIVATE zelto_replay)
+target_compile_definitions(ZELTOview PRIVATE ZELTO_VIEW_RUN=1)

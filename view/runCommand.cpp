@@ -19,8 +19,11 @@ namespace {
 
 constexpr std::size_t defaultSteps = 10000;
 
+constexpr int wrongArguments = 2;
+
 void complain(const std::string& text) {
-  std::fputs(("ZELTOview: " + escapedText(text) + "\n").c_str(), stderr);
+  std::fputs((text + "\n").c_str(), stderr);
+  std::fflush(stderr);
 }
 
 bool endsWith(std::string_view text, std::string_view end) {
@@ -71,7 +74,7 @@ int viewRunCommand(int argc, char** argv, int first) {
   if (first + 1 >= argc) {
     complain("--run needs a unit: --run MODULE.UNIT [--steps N] [--save TERMINAL] "
              "[--layout NAME] GRAPH OUT.html");
-    return 1;
+    return wrongArguments;
   }
   std::size_t steps = defaultSteps;
   const char* save = nullptr;
@@ -81,15 +84,15 @@ int viewRunCommand(int argc, char** argv, int first) {
     const std::string_view word = argv[k];
     if ((word == "--steps" || word == "--save" || word == "--layout") && k + 1 >= argc) {
       complain(std::string(word) + " needs a value");
-      return 1;
+      return wrongArguments;
     }
     if (word == "--steps") {
       const std::string_view value = argv[++k];
       unsigned long long n = 0;
       const auto read = std::from_chars(value.data(), value.data() + value.size(), n);
       if (read.ec != std::errc() || read.ptr != value.data() + value.size()) {
-        complain("--steps takes a whole number, not '" + std::string(value) + "'");
-        return 1;
+        complain("--steps takes a whole number, not '" + escapedText(value) + "'");
+        return wrongArguments;
       }
       steps = static_cast<std::size_t>(n);
     } else if (word == "--save") {
@@ -103,12 +106,12 @@ int viewRunCommand(int argc, char** argv, int first) {
   if (operands.size() != 2) {
     complain("--run takes a graph and a page: --run MODULE.UNIT [--steps N] "
              "[--save TERMINAL] [--layout NAME] GRAPH OUT.html");
-    return 1;
+    return wrongArguments;
   }
   const std::string out = operands[1];
   if (!endsWith(out, ".html") && !endsWith(out, ".htm")) {
-    complain("the page of a run is written as .html, not as '" + out + "'; nothing written");
-    return 1;
+    complain("Cannot write '" + escapedText(out) + "': the page of a run is an .html file");
+    return wrongArguments;
   }
 
   // The unit's own name, as its trace records do not give it.
@@ -120,12 +123,12 @@ int viewRunCommand(int argc, char** argv, int first) {
   recordedRun watcher(recorder);
   const consoleRunEnd end = consoleRun(operands[0], unit, save, &watcher);
   if (end == consoleRunEnd::notLoaded || end == consoleRunEnd::notStarted) {
-    complain("the unit did not run; no page written");
+    complain("The unit did not run: no page written");
     return 1;
   }
   if (watcher.failed() || !recorder.recording()) {
-    complain(watcher.failed() ? "memory ran out before the run started; no page written"
-                              : "only a directed graph (Vanonet) can be recorded; no page written");
+    complain(watcher.failed() ? "Memory ran out before the run started: no page written"
+                              : "Only a directed graph (Vanonet) can be recorded: no page written");
     return 1;
   }
 
@@ -136,15 +139,16 @@ int viewRunCommand(int argc, char** argv, int first) {
     std::vector<runPagePlace> places;
     std::string failure;
     if (!runPlaces(recorder, layout, places, failure)) {
-      complain(failure + "; no page written");
+      complain(failure + ": no page written");
       return 1;
     }
     if (!writeRunPage(out, recorder, places, text)) {
-      complain("could not write the page '" + out + "'; nothing written");
+      complain("Could not write the page '" + escapedText(out) +
+               "': an earlier file of that name is kept");
       return 1;
     }
   } catch (const std::bad_alloc&) {
-    complain("memory ran out for the page; no page written");
+    complain("Memory ran out for the page: no page written");
     return 1;
   }
   std::printf("Page of the run written to '%s': %zu steps.\n", escapedText(out).c_str(),

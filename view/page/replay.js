@@ -15,6 +15,7 @@
   function $(id) { return document.getElementById(id); }
   function text(node, value) { node.textContent = value; return node; }
   function make(tag, value) { var n = document.createElement(tag); if (value !== undefined) n.textContent = value; return n; }
+  function widthOf(label) { return Math.max(22, Math.min(label.length, 40) * 6.5 + 14); }
   function plural(n, one, many) { return n + ' ' + (n === 1 ? one : many); }
 
   // The version of an element's label and attributes at step k.
@@ -48,7 +49,7 @@
     var el = elements[i];
     var first = el[7][0];
     if (el[0]) cyElements.push({ group: 'edges', data: { id: byId(i), source: 'v' + el[1], target: 'v' + el[2], label: first[1] }, classes: 'gone' });
-    else cyElements.push({ group: 'nodes', data: { id: byId(i), label: first[1] }, position: { x: el[5], y: el[6] }, classes: 'gone' });
+    else cyElements.push({ group: 'nodes', data: { id: byId(i), label: first[1], w: widthOf(first[1]) }, position: { x: el[5], y: el[6] }, classes: 'gone' });
   }
   var large = elements.length > 2000;
   var cy = cytoscape({
@@ -58,7 +59,7 @@
     minZoom: 0.02, maxZoom: 8,
     textureOnViewport: large, hideEdgesOnViewport: large, motionBlur: false,
     style: [
-      { selector: 'node', style: { 'background-color': '#cbd5e1', 'border-width': 1, 'border-color': '#64748b', label: 'data(label)', 'font-size': 10, 'text-valign': 'center', 'text-halign': 'center', width: 24, height: 24, 'min-zoomed-font-size': 6 } },
+      { selector: 'node', style: { 'background-color': '#cbd5e1', 'border-width': 1, 'border-color': '#64748b', label: 'data(label)', 'font-size': 10, 'text-valign': 'center', 'text-halign': 'center', width: 'data(w)', height: 22, shape: 'round-rectangle', 'min-zoomed-font-size': 6 } },
       { selector: 'edge', style: { width: 1.5, 'line-color': '#94a3b8', 'target-arrow-color': '#94a3b8', 'target-arrow-shape': 'triangle', 'curve-style': 'straight', label: 'data(label)', 'font-size': 8, color: '#475569', 'min-zoomed-font-size': 6 } },
       { selector: '.gone', style: { display: 'none' } },
       { selector: 'node.matched', style: { 'border-width': 4, 'border-color': '#f59e0b' } },
@@ -106,7 +107,7 @@
         if (states[id] !== s) { nodes[id].classes(s); states[id] = s; }
         if (s !== 'gone') {
           var label = versionAt(elements[id], k)[1];
-          if (labels[id] !== label) { nodes[id].data('label', label); labels[id] = label; }
+          if (labels[id] !== label) { nodes[id].data(elements[id][0] ? { label: label } : { label: label, w: widthOf(label) }); labels[id] = label; }
         }
       }
     });
@@ -197,10 +198,10 @@
 
   // Playing.
   var timer = null;
-  function pause() { if (timer) { clearInterval(timer); timer = null; } text($('play'), '\u25B6'); }
+  function pause() { if (timer) { clearInterval(timer); timer = null; } text($('play'), 'play'); }
   function play() {
     if (shownStep >= last) show(0);
-    text($('play'), '\u275A\u275A');
+    text($('play'), 'pause');
     timer = setInterval(function () { if (shownStep >= last) pause(); else show(shownStep + 1); }, 1000 / +$('speed').value);
   }
   $('play').onclick = function () { if (timer) pause(); else play(); };
@@ -226,7 +227,9 @@
   }
   window.addEventListener('hashchange', function () { var k = fromAddress(); if (k !== shownStep) show(k); });
   show(fromAddress());
-  cy.fit(undefined, 20);
+  cy.fit(undefined, 30);
+  // A small graph is not blown up beyond its labels' size.
+  if (cy.zoom() > 1.5) { cy.zoom(1.5); cy.center(); }
   // A mark for whoever waits for the page: drawn and showing its step.
   var ready = make('div');
   ready.id = 'ready';
