@@ -151,8 +151,9 @@ int viewRunCommand(int argc, char** argv, int first) {
     complain("Memory ran out for the page: no page written");
     return 1;
   }
-  std::printf("Page of the run written to '%s': %zu steps.\n", escapedText(out).c_str(),
-              recorder.steps().size());
+  const std::size_t written = recorder.steps().size();
+  std::printf("Page of the run written to '%s': %zu %s.\n", escapedText(out).c_str(), written,
+              written == 1 ? "step" : "steps");
   std::fflush(stdout);
   return end == consoleRunEnd::notSaved ? 1 : 0;
 }

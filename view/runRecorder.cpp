@@ -344,12 +344,14 @@ void runRecorder::traced(const zeltoDebugInfo* record) {
         m_origin = found->second;
         break;
       }
-      // The innermost unit whose text holds the statement.
+      // The unit whose name stands last before the statement in its file:
+      // units do not nest in the text, and the unit of a statement that
+      // runs has started, so its record has been seen.
       const std::string file = textOf(record->file());
       const unitText* within = nullptr;
       for (const unitText& u : m_units) {
-        if (u.file != file || u.start > record->start() || u.end < record->end()) continue;
-        if (!within || u.end - u.start < within->end - within->start) within = &u;
+        if (u.file != file || u.start > record->start()) continue;
+        if (!within || u.start > within->start) within = &u;
       }
       m_origins.push_back(origin{within ? within->name : m_topUnit, textOf(record->name()),
                                  record->line(), file});

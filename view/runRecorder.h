@@ -153,9 +153,9 @@ class runRecorder : public eventListener {
   std::int32_t m_verticesBefore = 0;
   std::int32_t m_edgesBefore = 0;
 
-  // What the trace records tell: the unit targets named last, the units
-  // by the place of their text (file, start, end), and the origin of each
-  // rule target's record.
+  // What the trace records tell: the unit target named last, the units by
+  // the place of their name in the module's text (file, start, end), and
+  // the origin of each rule target's record.
   std::string m_nextUnit;
   struct unitText {
     std::string file;
