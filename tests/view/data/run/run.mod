@@ -3,7 +3,7 @@ module run
 graph class : Vanonet
 exports transformation unit Grow; transformation unit Nested;
 	transformation unit Fails; transformation unit Violates;
-	transformation unit Mark
+	transformation unit Mark; transformation unit Sierpinski
 realized by
 transformation unit Grow
 	initial :
@@ -36,6 +36,11 @@ end;
 transformation unit Mark
 	initial :
 	body : apply as long as possible mark
+	terminal :
+end;
+transformation unit Sierpinski
+	initial :
+	body : apply as long as possible subdivide
 	terminal :
 end
 end.
