@@ -120,7 +120,7 @@ int drawGraph(const std::string& layout, const char* graphName,
     return notWritten;
   }
   std::string drawing;
-  try {
+  {
     viewPicture picture = viewPictureOf(*static_cast<Vanonet*>(graph.get()));
     viewProgressBar progress;
     std::string engine;
@@ -133,9 +133,6 @@ int drawGraph(const std::string& layout, const char* graphName,
       say(failure);
       return notWritten;
     }
-  } catch (const std::bad_alloc&) {
-    say("Could not draw the graph: memory ran out");
-    return notWritten;
   }
   if (!viewWriteFile(outName, drawing, failure)) {
     say("Could not write '" + escapedText(outName) + "': " + failure +
@@ -145,9 +142,8 @@ int drawGraph(const std::string& layout, const char* graphName,
   return written;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+// Runs the program; memory that runs out anywhere throws std::bad_alloc.
+int runProgram(int argc, char** argv) {
   std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.size() == 1 &&
       (arguments[0] == "--help" || arguments[0] == "-h")) {
@@ -180,4 +176,17 @@ int main(int argc, char** argv) {
     return wrongArguments;
   }
   return drawGraph(layout, argv[at + 1], arguments[at + 1]);
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return runProgram(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Said without memory; what was made on the way has been released, and
+    // OUT was not touched, or its earlier file kept.
+    std::fputs("ZELTOview: memory ran out; nothing was written\n", stderr);
+    std::fflush(stderr);
+    return notWritten;
+  }
 }

@@ -46,7 +46,7 @@ std::string whyNotRead(const std::string& file) {
 }  // namespace
 
 lxGraph* viewLoadGraph(const char* name, std::string& failure) {
-  try {
+  {
     const std::string file = triedFile(name);
     if (!zeltoGlobalEnvironment.findGraphClassHandler(textString(graphClass))) {
       failure = "Could not read the graph '" + escapedText(file) +
@@ -67,8 +67,6 @@ lxGraph* viewLoadGraph(const char* name, std::string& failure) {
     if (graph) return graph;
     failure = "Could not read the graph '" + escapedText(file) +
               "': " + whyNotRead(file);
-  } catch (const std::bad_alloc&) {
-    failure = "Could not read the graph: memory ran out";
   }
   return nullptr;
 }

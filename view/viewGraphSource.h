@@ -15,7 +15,7 @@ class lxGraph;
 // file tried and why: the handler could not be bound, the file cannot be
 // opened (the system's reason), or it is no graph of the text format (the
 // report of the place where the reading stopped has gone to zeltoMessages
-// before). Memory that runs out is such a failure too; nothing throws.
+// before). Memory that runs out throws std::bad_alloc.
 lxGraph* viewLoadGraph(const char* name, std::string& failure);
 
 #endif

@@ -21,6 +21,8 @@ namespace {
 // What the child hands back first: the drawing follows 'D', a message 'E'.
 constexpr char drawingMark = 'D';
 constexpr char failureMark = 'E';
+// The child's own memory ran out.
+constexpr char memoryMark = 'M';
 
 // The child's pipe and the last error Graphviz reported in it, kept where
 // no memory is needed to reach them: Graphviz may end the process (exit)
@@ -167,6 +169,39 @@ std::string viewGraphvizTooltip(const std::string& text) {
   return repeatedBackslashes(text, 4);
 }
 
+namespace {
+
+// The child at work and the end of the pipe it writes to: on every way out
+// the pipe is closed (a child still writing then ends on SIGPIPE) and the
+// child is waited for, so none is left behind.
+class drawingChild {
+public:
+  drawingChild(pid_t pid, int fd) : m_pid(pid), m_fd(fd) {}
+  drawingChild(const drawingChild&) = delete;
+  drawingChild& operator=(const drawingChild&) = delete;
+  ~drawingChild() { finish(); }
+
+  int fd() const { return m_fd; }
+  // Closes the pipe and waits for the child; its status.
+  int finish() {
+    if (m_fd >= 0) ::close(m_fd);
+    m_fd = -1;
+    if (m_pid > 0) {
+      while (::waitpid(m_pid, &m_status, 0) < 0 && errno == EINTR) {
+      }
+      m_pid = -1;
+    }
+    return m_status;
+  }
+
+private:
+  pid_t m_pid;
+  int m_fd;
+  int m_status = 0;
+};
+
+}  // namespace
+
 bool viewDraw(const viewPicture& picture, const std::string& engine,
               const std::string& format, std::string& data,
               std::string& failure) {
@@ -179,9 +214,10 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
   std::fflush(nullptr);
   const pid_t pid = ::fork();
   if (pid < 0) {
-    failure = std::string("Could not start Graphviz: ") + std::strerror(errno);
+    const int reason = errno;
     ::close(fds[0]);
     ::close(fds[1]);
+    failure = std::string("Could not start Graphviz: ") + std::strerror(reason);
     return false;
   }
   if (pid == 0) {
@@ -195,37 +231,38 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
     try {
       drawInChild(picture, engine, format);
     } catch (const std::bad_alloc&) {
-      failInChild("memory ran out");
+      char mark = memoryMark;
+      writeAll(childPipe, &mark, 1);
+      ::_exit(1);
     } catch (...) {
       failInChild("Graphviz failed");
     }
     ::_exit(1);
   }
   ::close(fds[1]);
+  drawingChild child(pid, fds[0]);
   bool read = false;
-  bool memory = true;
   try {
-    read = readAll(fds[0], data);
+    read = readAll(child.fd(), data);
   } catch (const std::bad_alloc&) {
-    memory = false;
+    // Nothing of a drawing that could not be had whole is kept.
+    std::string().swap(data);
+    throw;
   }
-  ::close(fds[0]);
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (!memory) {
-    data.clear();
-    data.shrink_to_fit();
-    failure = "Could not draw the graph: memory ran out";
-    return false;
-  }
+  const int status = child.finish();
   const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
   if (read && exited && !data.empty() && data[0] == drawingMark) {
     data.erase(0, 1);
     return true;
   }
-  if (!data.empty() && data[0] == failureMark) {
-    failure = "Could not draw the graph: " + data.substr(1);
+  const char mark = data.empty() ? 0 : data[0];
+  std::string reason;
+  if (mark == failureMark) reason.swap(data);
+  std::string().swap(data);
+  if (mark == memoryMark) throw std::bad_alloc();
+  if (!reason.empty()) reason.erase(0, 1);
+  if (mark == failureMark) {
+    failure = "Could not draw the graph: " + reason;
   } else if (WIFSIGNALED(status)) {
     failure = "Could not draw the graph: Graphviz ended by signal " +
               std::to_string(WTERMSIG(status)) + " (" +
@@ -233,6 +270,5 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
   } else {
     failure = "Could not draw the graph: Graphviz ended without a drawing";
   }
-  data.clear();
   return false;
 }

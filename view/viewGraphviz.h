@@ -15,7 +15,9 @@
 // child process of its own, which hands the drawing back through a pipe:
 // when it ends without one, the drawing fails and this process goes on.
 // true with data holding the whole drawing; false with failure set to a
-// line that says why.
+// line that says why (Graphviz's own message where it gave one). Memory that
+// runs out in this program's code, here or in the child, throws
+// std::bad_alloc; Graphviz's own shortage ends the child and gives false.
 bool viewDraw(const viewPicture& picture, const std::string& engine,
               const std::string& format, std::string& data,
               std::string& failure);

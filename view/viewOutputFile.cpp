@@ -6,7 +6,6 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <new>
 
 const char* const viewFormatList = ".svg, .png, .pdf or .dot";
 
@@ -32,15 +31,11 @@ bool viewWriteFile(const std::string& fileName, const std::string& data,
     out.append(data.data(), data.size());
     return true;
   };
-  try {
-    errno = 0;
-    if (vanonetText::writeTextFile(textString(fileName.c_str()),
-                                   vanonetText::textSource(source)))
-      return true;
-    const int reason = errno;
-    failure = reason != 0 ? std::strerror(reason) : "it could not be written";
-  } catch (const std::bad_alloc&) {
-    failure = "memory ran out";
-  }
+  errno = 0;
+  if (vanonetText::writeTextFile(textString(fileName.c_str()),
+                                 vanonetText::textSource(source)))
+    return true;
+  const int reason = errno;
+  failure = reason != 0 ? std::strerror(reason) : "it could not be written";
   return false;
 }

@@ -63,7 +63,7 @@ bool viewPlace(lxGraph* graph, viewPicture& picture, const std::string& layout,
     failure = "Could not place the graph: it is no directed graph";
     return false;
   }
-  try {
+  {
     if (layout.empty()) {
       viewTakePositions(*directed, picture);
       if (viewAllPlaced(picture)) {
@@ -88,8 +88,5 @@ bool viewPlace(lxGraph* graph, viewPicture& picture, const std::string& layout,
     viewFitPositions(picture);
     engine = viewPinnedEngine;
     return true;
-  } catch (const std::bad_alloc&) {
-    failure = "Could not place the graph: memory ran out";
-    return false;
   }
 }

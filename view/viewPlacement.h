@@ -32,8 +32,10 @@ extern const char* const viewPinnedEngine;
 //   gets one (on a grid), then lyConfigure and lyCompleteLayout with the
 //   listener, and the positions it leaves are pinned.
 // Pinned positions are fitted (viewFitPositions). false with failure set
-// when the plug-in cannot be bound (nothing is changed then) or memory runs
-// out. The graph is the directed graph the handler made.
+// when the graph is no directed graph or the plug-in cannot be bound
+// (nothing is changed then). Memory that runs out throws std::bad_alloc;
+// the graph may then hold positions given for the plug-in, and no plug-in
+// stays loaded. The graph is the directed graph the handler made.
 bool viewPlace(lxGraph* graph, viewPicture& picture, const std::string& layout,
                eventListener* listener, std::string& engine,
                std::string& failure);
