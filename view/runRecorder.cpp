@@ -185,8 +185,10 @@ void runRecorder::notify(int code, void* p1, void* p2, void*, void*) {
 
 void runRecorder::beginApplication() {
   // Something other than a rule application changed the graph since the
-  // last step: its elements cannot be followed any more.
-  if (m_graph->vertexCount() != m_liveVertices || m_graph->edgeCount() != m_liveEdges) {
+  // last step, or may have (a library that a call statement ran): its
+  // elements cannot be followed any more.
+  if (m_callRan || m_graph->vertexCount() != m_liveVertices ||
+      m_graph->edgeCount() != m_liveEdges) {
     stopRecording(stop::outsideChange);
     return;
   }
@@ -327,6 +329,10 @@ void runRecorder::traced(const zeltoDebugInfo* record) {
     case zeltoDebugInfo::unitTarget:
       m_nextUnit = textOf(record->name());
       break;
+    case zeltoDebugInfo::call:
+      // A library gets the graph: what it changes is no rule application.
+      m_callRan = true;
+      break;
     case zeltoDebugInfo::unitStart: {
       const std::string file = textOf(record->file());
       const bool known = std::any_of(m_units.begin(), m_units.end(), [&](const unitText& u) {
@@ -379,7 +385,14 @@ void runRecorder::stopRecording(stop why) {
 }
 
 int runRecorder::finish(lxGraph* graph) {
-  if (!m_begun || m_stop == stop::none || !graph || !graph->isType("Vanonet")) return 1;
+  if (!m_begun || !graph || !graph->isType("Vanonet")) return 1;
+  // A library that a call statement ran after the last step may have
+  // changed the graph, which the steps then do not show.
+  if (m_stop == stop::none && m_graph &&
+      (m_callRan || m_graph->vertexCount() != m_liveVertices ||
+       m_graph->edgeCount() != m_liveEdges))
+    stopRecording(stop::outsideChange);
+  if (m_stop == stop::none) return 1;
   // The terminal graph replaces the graph of the last recorded step: the
   // run went on unrecorded, so none of its elements can be told apart from
   // a new one.

@@ -32,9 +32,9 @@ class zeltoDebugInfo;
 // before it looks for those it adds, so that a new element made at the
 // address of a deleted one is a new element.
 //
-// The recording stops after the step limit, or when the graph changed
-// outside a rule application (a library called by the program may change
-// it), or when memory runs out; the run goes on. A stop for memory passes
+// The recording stops after the step limit, or when the graph changed, or
+// may have changed, outside a rule application (a library that a call
+// statement runs gets the graph), or when memory runs out; the run goes on. A stop for memory passes
 // std::bad_alloc on to the run, which ends as any run that runs out of
 // memory ends. Once the run is over, finish() takes the terminal graph as
 // one more frame when the recording stopped before the run's end.
@@ -167,6 +167,7 @@ class runRecorder : public eventListener {
   std::unordered_map<const zeltoDebugInfo*, std::int32_t> m_originOf;
   std::int32_t m_origin = -1;
 
+  bool m_callRan = false;
   std::uint64_t m_applications = 0;
   stop m_stop = stop::none;
   std::size_t m_stoppedAfter = 0;

@@ -270,6 +270,9 @@ TEST_F(runPageTest, RunsAsZELTOcpuAndEndsOnItsTerminalGraph) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "Page of the run written to '" + at("s.html") + "': 4 steps.");
   lines.pop_back();
+  // The same lines, but for the name of the file saved to.
+  for (std::string& line : lines)
+    line = std::regex_replace(line, std::regex("view\\.graph"), "cpu.graph");
   EXPECT_EQ(lines, consoleLines(cpu.out));
 
   const shown first = open(at("s.html"), "step=0&list");

@@ -36,7 +36,7 @@
                 ' rule applications; the run went on unrecorded to its end. The last step shows the terminal graph.');
   else if (run.stop === 'outsideChange')
     notice.push('The recording stops after step ' + run.recorded +
-                ': the graph was changed outside a rule application. The last step shows the terminal graph.');
+                ': the graph changed, or may have, outside a rule application (a library that a call statement ran). The last step shows the terminal graph.');
   else if (run.stop === 'memory')
     notice.push('The recording stops after step ' + run.recorded + ': memory ran out.' +
                 (run.terminalFrame ? ' The last step shows the terminal graph.' : ''));
