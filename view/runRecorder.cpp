@@ -284,26 +284,38 @@ void runRecorder::ruleExecuted(void* ruleObject) {
   const std::int32_t deletedEdges =
       static_cast<std::int32_t>(m_current.deleted.size()) - m_deletedVertices;
   const std::int32_t addedEdges = m_graph->edgeCount() - (m_edgesBefore - deletedEdges);
+  // The new edges, from the end of the edge list; the new vertices are
+  // the ends of new edges that have no identity, or, for a vertex that no
+  // new edge touches, found at the end of the vertex list (which the
+  // graph may first have to put in order, so it is walked only then).
+  std::vector<VanonetEdge*> madeEdges;
+  if (addedEdges > 0) {
+    lxListNode<VanonetEdge*>* n = tailOf(m_graph->edges());
+    for (std::int32_t k = 0; k < addedEdges && n; ++k, n = n->previous) madeEdges.push_back(*n->element);
+    std::reverse(madeEdges.begin(), madeEdges.end());
+  }
+  std::vector<VanonetVertex*> madeVertices;
   if (addedVertices > 0) {
-    std::vector<VanonetVertex*> made;
-    lxListNode<VanonetVertex*>* n = tailOf(m_graph->vertices());
-    for (std::int32_t k = 0; k < addedVertices && n; ++k, n = n->previous) made.push_back(*n->element);
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      const std::int32_t id = identify(*it, false, -1, -1, number);
-      m_elements[id].versions.push_back(versionOf(*it, number));
-      m_current.added.push_back(id);
+    for (VanonetEdge* e : madeEdges)
+      for (VanonetVertex* end : {e->source(), e->target()})
+        if (idOf(end) < 0 && std::find(madeVertices.begin(), madeVertices.end(), end) == madeVertices.end())
+          madeVertices.push_back(end);
+    if (madeVertices.size() != static_cast<std::size_t>(addedVertices)) {
+      madeVertices.clear();
+      lxListNode<VanonetVertex*>* n = tailOf(m_graph->vertices());
+      for (std::int32_t k = 0; k < addedVertices && n; ++k, n = n->previous) madeVertices.push_back(*n->element);
+      std::reverse(madeVertices.begin(), madeVertices.end());
     }
   }
-  if (addedEdges > 0) {
-    std::vector<VanonetEdge*> made;
-    lxListNode<VanonetEdge*>* n = tailOf(m_graph->edges());
-    for (std::int32_t k = 0; k < addedEdges && n; ++k, n = n->previous) made.push_back(*n->element);
-    for (auto it = made.rbegin(); it != made.rend(); ++it) {
-      VanonetEdge* e = *it;
-      const std::int32_t id = identify(e, true, idOf(e->source()), idOf(e->target()), number);
-      m_elements[id].versions.push_back(versionOf(e, number));
-      m_current.added.push_back(id);
-    }
+  for (VanonetVertex* v : madeVertices) {
+    const std::int32_t id = identify(v, false, -1, -1, number);
+    m_elements[id].versions.push_back(versionOf(v, number));
+    m_current.added.push_back(id);
+  }
+  for (VanonetEdge* e : madeEdges) {
+    const std::int32_t id = identify(e, true, idOf(e->source()), idOf(e->target()), number);
+    m_elements[id].versions.push_back(versionOf(e, number));
+    m_current.added.push_back(id);
   }
 
   // The kept elements whose label or attributes the step changed.
@@ -392,6 +404,8 @@ int runRecorder::finish(lxGraph* graph) {
       (m_callRan || m_graph->vertexCount() != m_liveVertices ||
        m_graph->edgeCount() != m_liveEdges))
     stopRecording(stop::outsideChange);
+  // A run that ended just at the step limit has no step left unrecorded.
+  if (m_stop == stop::stepLimit && m_applications == m_steps.size()) m_stop = stop::none;
   if (m_stop == stop::none) return 1;
   // The terminal graph replaces the graph of the last recorded step: the
   // run went on unrecorded, so none of its elements can be told apart from

@@ -62,14 +62,14 @@
       { selector: 'node', style: { 'background-color': '#cbd5e1', 'border-width': 1, 'border-color': '#64748b', label: 'data(label)', 'font-size': 10, 'text-valign': 'center', 'text-halign': 'center', width: 'data(w)', height: 22, shape: 'round-rectangle', 'min-zoomed-font-size': 6 } },
       { selector: 'edge', style: { width: 1.5, 'line-color': '#94a3b8', 'target-arrow-color': '#94a3b8', 'target-arrow-shape': 'triangle', 'curve-style': 'straight', label: 'data(label)', 'font-size': 8, color: '#475569', 'min-zoomed-font-size': 6 } },
       { selector: '.gone', style: { display: 'none' } },
+      { selector: 'node.changed', style: { 'background-color': '#bfdbfe', 'border-color': '#2563eb', 'border-width': 3 } },
+      { selector: 'edge.changed', style: { 'line-color': '#2563eb', 'target-arrow-color': '#2563eb', width: 3 } },
       { selector: 'node.matched', style: { 'border-width': 4, 'border-color': '#f59e0b' } },
       { selector: 'edge.matched', style: { 'line-color': '#f59e0b', 'target-arrow-color': '#f59e0b', width: 3 } },
-      { selector: 'node.deleted', style: { 'background-color': '#fecaca', 'border-color': '#dc2626', 'border-style': 'dashed', opacity: 0.7 } },
-      { selector: 'edge.deleted', style: { 'line-color': '#dc2626', 'target-arrow-color': '#dc2626', 'line-style': 'dashed', opacity: 0.7 } },
       { selector: 'node.added', style: { 'background-color': '#86efac', 'border-color': '#16a34a', 'border-width': 3 } },
       { selector: 'edge.added', style: { 'line-color': '#16a34a', 'target-arrow-color': '#16a34a', width: 3 } },
-      { selector: 'node.changed', style: { 'background-color': '#bfdbfe', 'border-color': '#2563eb', 'border-width': 3 } },
-      { selector: 'edge.changed', style: { 'line-color': '#2563eb', 'target-arrow-color': '#2563eb', width: 3 } }
+      { selector: 'node.deleted', style: { 'background-color': '#fecaca', 'border-color': '#dc2626', 'border-style': 'dashed', 'border-width': 3, opacity: 0.7 } },
+      { selector: 'edge.deleted', style: { 'line-color': '#dc2626', 'target-arrow-color': '#dc2626', 'line-style': 'dashed', opacity: 0.7 } }
     ]
   });
   var nodes = new Array(elements.length);
@@ -146,7 +146,9 @@
     var o = s[1] >= 0 ? run.origins[s[1]] : null;
     var p = make('p');
     p.id = 'where';
-    p.textContent = 'rule ' + s[0] + (o ? ' \u00b7 unit ' + o[0] + ' \u00b7 line ' + o[2] + ' of ' + o[3] : '');
+    // The module's file by its name; the whole path when the pointer rests on it.
+    p.textContent = 'rule ' + s[0] + (o ? ' \u00b7 unit ' + o[0] + ' \u00b7 line ' + o[2] + ' of ' + o[3].replace(/^.*[\/\\]/, '') : '');
+    if (o) p.title = o[3];
     origin.appendChild(p);
     list('matched', s[2], k - 1, detail);
     list('deleted', s[3], k - 1, detail);
