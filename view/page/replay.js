@@ -52,9 +52,11 @@
     else cyElements.push({ group: 'nodes', data: { id: byId(i), label: first[1], w: widthOf(first[1]) }, position: { x: el[5], y: el[6] }, classes: 'gone' });
   }
   var large = elements.length > 2000;
+  // The elements go in after the drawing is made, in one batch, which is
+  // many times faster for a large graph than handing them to it.
   var cy = cytoscape({
     container: $('graph'),
-    elements: cyElements,
+    elements: [],
     layout: { name: 'preset' },
     minZoom: 0.02, maxZoom: 8,
     textureOnViewport: large, hideEdgesOnViewport: large, motionBlur: false,
@@ -72,6 +74,8 @@
       { selector: 'edge.deleted', style: { 'line-color': '#dc2626', 'target-arrow-color': '#dc2626', 'line-style': 'dashed', opacity: 0.7 } }
     ]
   });
+  cy.batch(function () { cy.add(cyElements); });
+  cyElements = null;
   var nodes = new Array(elements.length);
   cy.elements().forEach(function (e) { nodes[+e.id().slice(1)] = e; });
 
@@ -229,9 +233,22 @@
   }
   window.addEventListener('hashchange', function () { var k = fromAddress(); if (k !== shownStep) show(k); });
   show(fromAddress());
-  cy.fit(undefined, 30);
-  // A small graph is not blown up beyond its labels' size.
-  if (cy.zoom() > 1.5) { cy.zoom(1.5); cy.center(); }
+  // The view takes in every place, and blows a small graph up no more than
+  // its labels' size allows; worked out from the places alone, which is
+  // much faster than measuring the drawn elements.
+  (function () {
+    var x0 = Infinity, x1 = -Infinity, y0 = Infinity, y1 = -Infinity;
+    for (var id = 0; id < elements.length; ++id) {
+      if (elements[id][0]) continue;
+      var x = elements[id][5], y = elements[id][6];
+      if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
+    }
+    if (x0 > x1) return;
+    var w = cy.width(), h = cy.height(), margin = 60;
+    var zoom = Math.min(1.5, (w - 2 * margin) / Math.max(1, x1 - x0), (h - 2 * margin) / Math.max(1, y1 - y0));
+    zoom = Math.max(cy.minZoom(), zoom);
+    cy.viewport({ zoom: zoom, pan: { x: (w - (x0 + x1) * zoom) / 2, y: (h - (y0 + y1) * zoom) / 2 } });
+  })();
   // A mark for whoever waits for the page: drawn and showing its step.
   var ready = make('div');
   ready.id = 'ready';
