@@ -53,6 +53,8 @@ const char* const usage =
     "         to 1000 vertices and sfdp larger ones.\n"
     "  Positions are vectors of three components: x and y are drawn,\n"
     "  scaled to fit, with y growing downwards.\n"
+    "  Springweb's time grows with the square of the vertices; for a graph\n"
+    "  that takes it a minute or more, it is said how long before it starts.\n"
     "  --run  runs the unit on GRAPH as ZELTOcpu runs it (the same lines on\n"
     "         standard output; --save writes the terminal graph as ZELTOcpu\n"
     "         does) and writes OUT.html, one page that plays the run back\n"

@@ -64,7 +64,17 @@ lxGraph* viewLoadGraph(const char* name, std::string& failure) {
     } catch (...) {
       graph = nullptr;
     }
-    if (graph) return graph;
+    if (graph && graph->isType(textString(graphClass))) return graph;
+    if (graph) {
+      const textString made = graph->getType();
+      // Deleted through its own destructor, by the handler that made it.
+      delete graph;
+      failure = "Could not read the graph '" + escapedText(file) +
+                "': the graph-class handler made a graph of the class '" +
+                escapedText(std::string(made.text() ? made.text() : "")) +
+                "', not 'Vanonet'";
+      return nullptr;
+    }
     failure = "Could not read the graph '" + escapedText(file) +
               "': " + whyNotRead(file);
   }

@@ -13,9 +13,9 @@ class lxGraph;
 //
 // Null when it cannot be had; failure then holds one line that names the
 // file tried and why: the handler could not be bound, the file cannot be
-// opened (the system's reason), or it is no graph of the text format (the
+// opened (the system's reason), it is no graph of the text format (the
 // report of the place where the reading stopped has gone to zeltoMessages
-// before). Memory that runs out throws std::bad_alloc.
+// before), or the handler made a graph of another class than "Vanonet". Memory that runs out throws std::bad_alloc.
 lxGraph* viewLoadGraph(const char* name, std::string& failure);
 
 #endif

@@ -5,6 +5,7 @@
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
@@ -88,6 +89,13 @@ void drawInChild(const viewPicture& picture, const std::string& engine,
   Agsym_t* edgeTooltip = agattr(g, AGEDGE, text("tooltip"), text(""));
   if (!nodeLabel || !nodeTooltip || !nodePosition || !edgeLabel || !edgeTooltip)
     failInChild("Graphviz could not make the graph");
+  // A bitmap or a page is at most 30 or 200 inches a side (2880 pixels at
+  // Graphviz's 96 per inch): a larger drawing is scaled down to it, where
+  // Graphviz would otherwise make bitmaps of gigabytes.
+  if (format == "png" && !agattr(g, AGRAPH, text("size"), text("30,30")))
+    failInChild("Graphviz could not make the graph");
+  if (format == "pdf" && !agattr(g, AGRAPH, text("size"), text("200,200")))
+    failInChild("Graphviz could not make the graph");
   std::vector<Agnode_t*> nodes(picture.vertices.size());
   char name[32];
   char position[96];
@@ -117,31 +125,49 @@ void drawInChild(const viewPicture& picture, const std::string& engine,
                     engine.c_str());
     failInChild(graphvizError);
   }
-  char* data = nullptr;
-  unsigned int length = 0;
-  if (gvRenderData(context, g, format.c_str(), &data, &length) != 0 || !data) {
-    if (graphvizError[0] == 0)
-      std::snprintf(graphvizError, sizeof graphvizError,
-                    "Graphviz could not draw the graph as %s", format.c_str());
-    failInChild(graphvizError);
-  }
+  // The drawing goes straight into the pipe behind its mark: Graphviz's
+  // own buffer in memory grows a page at a time, which costs the square of
+  // a large drawing's length.
   char mark = drawingMark;
-  if (!writeAll(childPipe, &mark, 1) || !writeAll(childPipe, data, length))
+  if (!writeAll(childPipe, &mark, 1)) ::_exit(1);
+  std::FILE* out = ::fdopen(childPipe, "w");
+  if (!out) failInChild("Graphviz could not write the drawing");
+  static char buffer[1 << 16];
+  std::setvbuf(out, buffer, _IOFBF, sizeof buffer);
+  if (gvRender(context, g, format.c_str(), out) != 0 || std::fflush(out) != 0) {
+    // What went into the pipe is no drawing; the status tells.
     ::_exit(1);
+  }
   // The process ends at once; what Graphviz holds goes with it.
   ::_exit(0);
 }
 
-// Reads everything from the descriptor; throws std::bad_alloc.
-bool readAll(int fd, std::string& into) {
-  char buffer[65536];
+// Reads everything from the descriptor after the mark, which it gives
+// apart; throws std::bad_alloc. The drawing is read straight into the
+// string's room, which is reserved ahead (memory that is reserved and not
+// written costs nothing), so a large drawing is seldom copied.
+bool readDrawing(int fd, char& mark, std::string& into, std::size_t expected) {
+  mark = 0;
   for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    const ssize_t n = ::read(fd, &mark, 1);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
     if (n == 0) return true;
-    into.append(buffer, static_cast<std::size_t>(n));
+    break;
   }
+  into.reserve(expected);
+  std::size_t used = 0;
+  for (;;) {
+    if (into.size() - used < 65536)
+      into.resize(std::max(into.size() * 2, used + 65536));
+    const ssize_t n = ::read(fd, into.data() + used, into.size() - used);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  into.resize(used);
+  return true;
 }
 
 }  // namespace
@@ -241,9 +267,15 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
   }
   ::close(fds[1]);
   drawingChild child(pid, fds[0]);
+  // Fewer, larger reads where the system allows it.
+  ::fcntl(child.fd(), F_SETPIPE_SZ, 1 << 20);
   bool read = false;
+  char mark = 0;
   try {
-    read = readAll(child.fd(), data);
+    // About what a drawing of this many elements takes in SVG.
+    const std::size_t expected =
+        (picture.vertices.size() + picture.edges.size()) * 768 + 4096;
+    read = readDrawing(child.fd(), mark, data, expected);
   } catch (const std::bad_alloc&) {
     // Nothing of a drawing that could not be had whole is kept.
     std::string().swap(data);
@@ -251,16 +283,13 @@ bool viewDraw(const viewPicture& picture, const std::string& engine,
   }
   const int status = child.finish();
   const bool exited = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (read && exited && !data.empty() && data[0] == drawingMark) {
-    data.erase(0, 1);
-    return true;
-  }
-  const char mark = data.empty() ? 0 : data[0];
+  // Room reserved and never written takes no memory: it is not given back,
+  // which would copy the whole drawing.
+  if (read && exited && mark == drawingMark) return true;
   std::string reason;
   if (mark == failureMark) reason.swap(data);
   std::string().swap(data);
   if (mark == memoryMark) throw std::bad_alloc();
-  if (!reason.empty()) reason.erase(0, 1);
   if (mark == failureMark) {
     failure = "Could not draw the graph: " + reason;
   } else if (WIFSIGNALED(status)) {

@@ -161,6 +161,21 @@ void viewFitPositions(viewPicture& picture) {
                      nearest.end());
     scale = spacing / nearest[nearest.size() / 2];
   }
+  // A few vertices far from the others would make the picture immense: its
+  // larger side is at most 200 times what a square of the vertices a
+  // spacing apart takes (a path of up to 40,000 vertices in a line, a tree's
+  // row of leaves, keep their spacing).
+  double left = 0.0, right = 0.0, bottom = 0.0, top = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const viewVertex& v = picture.vertices[i];
+    if (i == 0 || v.x < left) left = v.x;
+    if (i == 0 || v.x > right) right = v.x;
+    if (i == 0 || v.y < bottom) bottom = v.y;
+    if (i == 0 || v.y > top) top = v.y;
+  }
+  const double extent = std::max(right - left, top - bottom);
+  const double largest = 200.0 * std::sqrt(static_cast<double>(n)) * spacing;
+  if (extent * scale > largest) scale = largest / extent;
   for (viewVertex& v : picture.vertices) {
     v.x *= scale;
     v.y *= -scale;

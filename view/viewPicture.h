@@ -51,8 +51,11 @@ void viewTakePositions(Vanonet& graph, viewPicture& picture);
 bool viewAllPlaced(const viewPicture& picture);
 
 // Scales the placed positions into points, the same factor for x and y, so
-// that vertices lie about an inch and a half from their nearest neighbour, and turns y
-// over: a layout's y grows downwards, Graphviz's upwards.
+// that vertices lie about an inch and a half from their nearest neighbour
+// (less where a few vertices lie so far from the others that the picture's
+// larger side would exceed 200 times the side of a square of the vertices
+// that far apart), and turns y over: a layout's y grows downwards,
+// Graphviz's upwards.
 void viewFitPositions(viewPicture& picture);
 
 #endif

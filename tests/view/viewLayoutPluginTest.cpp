@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <pty.h>
 #include <string>
 #include <unistd.h>
@@ -186,6 +187,35 @@ TEST(viewLayoutPluginTest, TheProgressBarShowsTheIterationsOnATerminal) {
   }
   std::fclose(plain);
   EXPECT_EQ(std::filesystem::file_size(file), 0u);
+}
+
+// A graph that the force-directed layout takes minutes for is announced
+// before the layout starts, also where no bar is drawn.
+TEST(viewLayoutPluginTest, ALayoutOfMinutesIsAnnouncedBeforeItStarts) {
+  const long slow = viewProgressBar::slowForceVertices();
+  EXPECT_GE(viewProgressBar::forceSeconds(slow), 60.0);
+  EXPECT_LT(viewProgressBar::forceSeconds(slow - 1), 60.0);
+  temporaryDirectory directory("viewLayoutPluginTest");
+  const std::string file = directory.path() + "/announced";
+  Vanonet g;
+  for (long i = 0; i < slow - 1; ++i) g.addVertex();
+  std::FILE* plain = std::fopen(file.c_str(), "w");
+  ASSERT_NE(plain, nullptr);
+  viewProgressBar bar(plain);
+  bar.notify(6000, static_cast<lxGraph*>(&g), nullptr, nullptr, nullptr);
+  std::fflush(plain);
+  EXPECT_EQ(std::filesystem::file_size(file), 0u);
+  g.addVertex();
+  bar.notify(6000, static_cast<lxGraph*>(&g), nullptr, nullptr, nullptr);
+  bar.notify(6001, static_cast<lxGraph*>(&g), nullptr, nullptr, nullptr);
+  std::fclose(plain);
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "The force-directed layout of " + std::to_string(slow) +
+                      " vertices takes about 1 minute (its time grows with the "
+                      "square of the vertices)");
+  EXPECT_FALSE(std::getline(in, line));
 }
 
 }  // namespace

@@ -129,6 +129,29 @@ TEST_F(viewProgramTest, DrawsTheGraphsOwnPositionsScaledWithoutALayout) {
   EXPECT_EQ(p->tooltip, "position = (0 0 5)");
 }
 
+// Vertices far from the others do not make an immense picture: the PNG is
+// at most 30 inches a side at 96 pixels an inch.
+TEST_F(viewProgramTest, AFarVertexKeepsThePictureWithinBounds) {
+  for (const char* name : {"far.svg", "far.png"}) {
+    const viewTest::result r = run({data + "/far", at(name)}, directory.path());
+    ASSERT_EQ(r.status, 0) << name << ": " << r.err;
+  }
+  int width = 0, height = 0;
+  bool varied = false;
+  ASSERT_TRUE(viewTest::readPng(at("far.png"), width, height, varied));
+  EXPECT_LE(width, 2880);
+  EXPECT_LE(height, 2880);
+  EXPECT_TRUE(varied);
+  const viewTest::picture svg = viewTest::readSvg(viewTest::readFile(at("far.svg")));
+  ASSERT_EQ(svg.nodes.size(), 3u);
+  const viewTest::element* a = find(svg.nodes, "a");
+  const viewTest::element* c = find(svg.nodes, "c");
+  ASSERT_TRUE(a && c);
+  // 200 times the side of a square of three vertices an inch and a half
+  // apart.
+  EXPECT_NEAR(c->x - a->x, 200 * std::sqrt(3.0) * 108, 1.0);
+}
+
 TEST_F(viewProgramTest, TextsThatNeedEscapingComeOutAsTheyAreShown) {
   for (const char* name : {"nasty.svg", "nasty.dot", "nasty.png"}) {
     const viewTest::result r = run({data + "/nasty", at(name)}, directory.path());
@@ -228,7 +251,7 @@ struct badInput {
 
 TEST_F(viewProgramTest, BadInputIsRefusedAndNothingIsWritten) {
   const std::string plugins = ZELTO_TEST_PLUGIN_DIR;
-  const std::vector<badInput> cases = {
+  std::vector<badInput> cases = {
       {"missing graph", {"nothere", "@.svg"}, {},
        "Could not read the graph 'nothere.graph': No such file or directory", 1},
       {"broken graph", {data + "/broken", "@.svg"}, {},
@@ -266,6 +289,17 @@ TEST_F(viewProgramTest, BadInputIsRefusedAndNothingIsWritten) {
       {"empty layout", {"--layout", "", data + "/tree", "@.svg"}, {},
        "The layout's name is empty", 2},
   };
+#ifdef ZELTO_TEST_FOREIGN_GC_DIR
+  temporaryDirectory graphs("viewProgramTest");
+  const std::string fake = graphs.path() + "/fake";
+  viewTest::writeFile(fake + ".graph", "fake 3\n");
+  cases.push_back({"graph of another class", {fake, "@.svg"},
+                   {{"zeltoGraphClasses", ZELTO_TEST_FOREIGN_GC_DIR}},
+                   "Could not read the graph '" + fake + ".graph" +
+                       "': the graph-class handler made a graph of the class 'Fake', "
+                       "not 'Vanonet'",
+                   1});
+#endif
   for (const badInput& c : cases) {
     std::vector<std::string> arguments;
     std::string out;
