@@ -244,6 +244,7 @@
       if (x < x0) x0 = x; if (x > x1) x1 = x; if (y < y0) y0 = y; if (y > y1) y1 = y;
     }
     if (x0 > x1) return;
+    cy.resize();
     var w = cy.width(), h = cy.height(), margin = 60;
     var zoom = Math.min(1.5, (w - 2 * margin) / Math.max(1, x1 - x0), (h - 2 * margin) / Math.max(1, y1 - y0));
     zoom = Math.max(cy.minZoom(), zoom);
