@@ -63,30 +63,29 @@ bool viewPlace(lxGraph* graph, viewPicture& picture, const std::string& layout,
     failure = "Could not place the graph: it is no directed graph";
     return false;
   }
-  {
-    if (layout.empty()) {
-      viewTakePositions(*directed, picture);
-      if (viewAllPlaced(picture)) {
-        viewFitPositions(picture);
-        engine = viewPinnedEngine;
-      } else {
-        for (viewVertex& v : picture.vertices) v.placed = false;
-        engine = viewDefaultEngine(picture.vertices.size());
-      }
-      return true;
-    }
-    if (viewIsEngine(layout)) {
-      engine = layout;
-      return true;
-    }
-    viewLayoutPlugin plugin;
-    if (!plugin.bind(layout, failure)) return false;
-    providePositions(*directed);
-    plugin.configure();
-    plugin.completeLayout(graph, listener);
+  if (layout.empty()) {
     viewTakePositions(*directed, picture);
-    viewFitPositions(picture);
-    engine = viewPinnedEngine;
+    if (viewAllPlaced(picture)) {
+      viewFitPositions(picture);
+      engine = viewPinnedEngine;
+    } else {
+      for (viewVertex& v : picture.vertices) v.placed = false;
+      engine = viewDefaultEngine(picture.vertices.size());
+    }
     return true;
   }
+  if (viewIsEngine(layout)) {
+    for (viewVertex& v : picture.vertices) v.placed = false;
+    engine = layout;
+    return true;
+  }
+  viewLayoutPlugin plugin;
+  if (!plugin.bind(layout, failure)) return false;
+  providePositions(*directed);
+  plugin.configure();
+  plugin.completeLayout(graph, listener);
+  viewTakePositions(*directed, picture);
+  viewFitPositions(picture);
+  engine = viewPinnedEngine;
+  return true;
 }

@@ -93,22 +93,21 @@ TEST(viewMemoryTest, PlacingWithAPlugInReportsMemoryThatRunsOut) {
   EXPECT_TRUE(completed);
 }
 
-// A picture of many placed vertices without texts: drawing it needs few
-// allocations in the child and a long drawing read in this process.
-viewPicture manyVertices() {
+// One placed vertex with a long label: drawing it needs few allocations in
+// the child and a drawing longer than this process reserves for it, which
+// it reads in growing room.
+viewPicture longLabel() {
   viewPicture picture;
-  picture.vertices.resize(2000);
-  for (std::size_t i = 0; i < picture.vertices.size(); ++i) {
-    picture.vertices[i].x = 100.0 * static_cast<double>(i % 50);
-    picture.vertices[i].y = 100.0 * static_cast<double>(i / 50);
-    picture.vertices[i].placed = true;
-  }
+  picture.vertices.resize(1);
+  picture.vertices[0].label = std::string(200000, 'x');
+  picture.vertices[0].placed = true;
   return picture;
 }
 
 // The drawing's child inherits the allocator's count, so an allocation may
-// fail there (the small tree, whose texts the child makes) or in this
-// process while the drawing is read (the many vertices).
+// fail there (the child makes the graph for Graphviz) or in this process
+// while the drawing is read (the long label, whose drawing needs room to
+// grow).
 TEST(viewMemoryTest, DrawingThrowsWhenMemoryRunsOutAndKeepsNothing) {
   Vanonet g;
   buildTree(g);
@@ -116,8 +115,8 @@ TEST(viewMemoryTest, DrawingThrowsWhenMemoryRunsOutAndKeepsNothing) {
   std::string engine;
   std::string failure;
   ASSERT_TRUE(viewPlace(&g, tree, "", nullptr, engine, failure)) << failure;
-  const viewPicture many = manyVertices();
-  for (const viewPicture* picture : {static_cast<const viewPicture*>(&tree), &many}) {
+  const viewPicture label = longLabel();
+  for (const viewPicture* picture : {static_cast<const viewPicture*>(&tree), &label}) {
     const std::string drawingEngine = picture == &tree ? "dot" : viewPinnedEngine;
     bool completed = false;
     int failures = 0;
@@ -141,7 +140,7 @@ TEST(viewMemoryTest, DrawingThrowsWhenMemoryRunsOutAndKeepsNothing) {
       EXPECT_EQ(live, before) << n;
     }
     EXPECT_TRUE(completed);
-    EXPECT_GT(failures, 1);
+    EXPECT_GT(failures, picture == &tree ? 1 : 4);
   }
 }
 

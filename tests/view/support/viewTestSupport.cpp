@@ -1,5 +1,7 @@
 #include "viewTestSupport.h"
 
+#include "childProcess.h"
+
 #include <graphviz/cgraph.h>
 #include <graphviz/gvc.h>
 #include <libxml/parser.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +156,24 @@ void walk(xmlNode* node, picture& into) {
   }
 }
 
+std::string dotAsSvgHere(const std::string& text) {
+  Agraph_t* g = agmemread(text.c_str());
+  if (!g) return std::string();
+  GVC_t* context = gvContext();
+  std::string svg;
+  if (gvLayout(context, g, "nop2") == 0) {
+    char* data = nullptr;
+    unsigned int length = 0;
+    if (gvRenderData(context, g, "svg", &data, &length) == 0 && data)
+      svg.assign(data, length);
+    gvFreeRenderData(data);
+    gvFreeLayout(context, g);
+  }
+  agclose(g);
+  gvFreeContext(context);
+  return svg;
+}
+
 }  // namespace
 
 picture readSvg(const std::string& text) {
@@ -184,22 +205,13 @@ bool readPng(const std::string& file, int& width, int& height, bool& varied) {
   return true;
 }
 
+// Graphviz keeps caches of its own to the end of a process, so it works in
+// a child of the test, which ends without looking for leaks.
 std::string dotAsSvg(const std::string& text) {
-  Agraph_t* g = agmemread(text.c_str());
-  if (!g) return std::string();
-  GVC_t* context = gvContext();
-  std::string svg;
-  if (gvLayout(context, g, "nop2") == 0) {
-    char* data = nullptr;
-    unsigned int length = 0;
-    if (gvRenderData(context, g, "svg", &data, &length) == 0 && data)
-      svg.assign(data, length);
-    gvFreeRenderData(data);
-    gvFreeLayout(context, g);
-  }
-  agclose(g);
-  gvFreeContext(context);
-  return svg;
+  const childProcess::child c =
+      childProcess::startChild([&text] { return dotAsSvgHere(text); });
+  const std::unique_ptr<std::string> svg = childProcess::finishChild(c);
+  return svg ? *svg : std::string();
 }
 
 }  // namespace viewTest
