@@ -113,7 +113,7 @@ class runPageTest : public ::testing::Test {
       s.status = unescapeHtml(m[1]);
     if (std::regex_search(s.dom, m, std::regex("<div id=\"notice\">([^<]*)</div>")))
       s.notice = unescapeHtml(m[1]);
-    if (std::regex_search(s.dom, m, std::regex("<p id=\"where\">([^<]*)</p>")))
+    if (std::regex_search(s.dom, m, std::regex("<p id=\"where\"[^>]*>([^<]*)</p>")))
       s.where = unescapeHtml(m[1]);
     const std::regex rowPattern(
         "<tr data-id=\"([ve][0-9]+)\"><td>[^<]*</td><td>([^<]*)</td><td>([^<]*)</td><td>([^<]*)</td></tr>");
