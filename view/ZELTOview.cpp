@@ -4,6 +4,8 @@
 // Graphviz's language (DOT).
 //
 //   ZELTOview [--layout NAME] GRAPH OUT
+//   ZELTOview --run MODULE.UNIT [--steps N] [--save TERMINAL] [--layout NAME]
+//             GRAPH OUT.html
 //   ZELTOview --list-layouts
 //   ZELTOview --help
 //
@@ -13,6 +15,9 @@
 
 #include "Vanonet.h"
 #include "escapedText.h"
+#if ZELTO_VIEW_RUN
+#include "runCommand.h"
+#endif
 #include "lxGraph.h"
 #include "viewGraphSource.h"
 #include "viewGraphviz.h"
@@ -33,6 +38,8 @@ namespace {
 
 const char* const usage =
     "Usage: ZELTOview [--layout NAME] GRAPH OUT\n"
+    "       ZELTOview --run MODULE.UNIT [--steps N] [--save TERMINAL]\n"
+    "                 [--layout NAME] GRAPH OUT.html\n"
     "       ZELTOview --list-layouts\n"
     "  GRAPH  the graph file's name without its extension, found as ZELTOcpu\n"
     "         finds its initial graph (VanonetEXTGRAPH, zeltoGraphClasses)\n"
@@ -47,7 +54,13 @@ const char* const usage =
     "  Positions are vectors of three components: x and y are drawn,\n"
     "  scaled to fit, with y growing downwards.\n"
     "  Springweb's time grows with the square of the vertices; for a graph\n"
-    "  that takes it a minute or more, it is said how long before it starts.\n";
+    "  that takes it a minute or more, it is said how long before it starts.\n"
+    "  --run  runs the unit on GRAPH as ZELTOcpu runs it (the same lines on\n"
+    "         standard output; --save writes the terminal graph as ZELTOcpu\n"
+    "         does) and writes OUT.html, one page that plays the run back\n"
+    "         step by step; it records the first N rule applications\n"
+    "         (--steps, 10000 by default). --layout places every vertex the\n"
+    "         run ever has, once.\n";
 
 constexpr int written = 0;
 constexpr int notWritten = 1;
@@ -141,6 +154,15 @@ int runProgram(int argc, char** argv) {
   }
   if (arguments.size() == 1 && arguments[0] == "--list-layouts")
     return listLayouts();
+  if (!arguments.empty() && arguments[0] == "--run") {
+#if ZELTO_VIEW_RUN
+    return viewRunCommand(argc, argv, 1);
+#else
+    say("--run is not built into this ZELTOview: npm or its package cytoscape "
+        "was not found when it was built");
+    return wrongArguments;
+#endif
+  }
   std::string layout;
   std::size_t at = 0;
   if (arguments.size() == 4 && arguments[0] == "--layout") {

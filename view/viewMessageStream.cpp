@@ -3,6 +3,7 @@
 // error at once, as the program's own messages do.
 
 #include "messageStream.h"
+#include "runMessages.h"
 
 #include <cstdio>
 #include <string_view>
@@ -10,6 +11,8 @@
 namespace {
 
 void showLine(std::string_view text) noexcept {
+  // A recorded run shows its lines as ZELTOcpu does.
+  if (runMessagesTake(text)) return;
   std::FILE* out = stderr;
   flockfile(out);
   if (!text.empty()) std::fwrite(text.data(), 1, text.size(), out);

@@ -7,12 +7,13 @@ namespace failingAllocator {
 
 long toFail = -1;
 bool hasFailed = false;
+bool keepFailing = false;
 long live = 0;
 
 namespace {
 
 void* allocate(std::size_t size, bool nothrow) {
-  if (toFail >= 0 && toFail-- == 0) {
+  if ((toFail >= 0 && toFail-- == 0) || (keepFailing && hasFailed)) {
     hasFailed = true;
     if (nothrow) return nullptr;
     throw std::bad_alloc();

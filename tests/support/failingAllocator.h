@@ -14,6 +14,9 @@ namespace failingAllocator {
 extern long toFail;
 // Whether the allocation set to fail was reached; the test clears it.
 extern bool hasFailed;
+// Whether every allocation after the one that failed fails too, as long as
+// hasFailed is set: memory that is gone for good.
+extern bool keepFailing;
 // The blocks allocated and not yet freed.
 extern long live;
 

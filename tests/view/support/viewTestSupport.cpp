@@ -38,6 +38,13 @@ void writeFile(const std::string& file, const std::string& text) {
 result run(const std::vector<std::string>& arguments, const std::string& directory,
            const std::map<std::string, std::string>& variables,
            const std::function<void()>& before) {
+  return runProgram(ZELTO_TEST_VIEW_PROGRAM, arguments, directory, variables, before);
+}
+
+result runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& directory,
+                  const std::map<std::string, std::string>& variables,
+                  const std::function<void()>& before) {
   std::map<std::string, std::string> environment;
   for (char** e = environ; *e; ++e) {
     const char* equals = std::strchr(*e, '=');
@@ -65,7 +72,7 @@ result run(const std::vector<std::string>& arguments, const std::string& directo
   std::vector<char*> envp;
   for (std::string& s : settings) envp.push_back(s.data());
   envp.push_back(nullptr);
-  std::vector<std::string> args{ZELTO_TEST_VIEW_PROGRAM};
+  std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());

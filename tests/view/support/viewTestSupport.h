@@ -26,6 +26,11 @@ struct result {
 result run(const std::vector<std::string>& arguments, const std::string& directory,
            const std::map<std::string, std::string>& variables = {},
            const std::function<void()>& before = {});
+// The same with another program (its path), such as ZELTOcpu.
+result runProgram(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::string& directory,
+                  const std::map<std::string, std::string>& variables = {},
+                  const std::function<void()>& before = {});
 
 // One node or edge of an SVG picture as Graphviz writes it.
 struct element {
