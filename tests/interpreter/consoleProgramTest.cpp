@@ -1258,6 +1258,10 @@ protected:
       dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
       if (slave > STDERR_FILENO) close(slave);
+      // As typed at a shell: a test started in the background by a shell
+      // without job control has Ctrl-C's signal ignored, and the program
+      // would keep it so.
+      std::signal(SIGINT, SIG_DFL);
       execve(program, c.argv.data(), c.envp.data());
       _exit(127);
     }
