@@ -1230,7 +1230,7 @@ protected:
   struct terminalRun {
     result r;
     bool restored = false;  // canonical input and echo are back
-    int pending = 0;        // bytes left unread on the terminal
+    std::string left;       // what a key sent during the run left unread
     int signal = 0;         // the signal that ended the program, or 0
   };
 
@@ -1258,6 +1258,10 @@ protected:
       dup2(slave, STDOUT_FILENO);
       dup2(slave, STDERR_FILENO);
       if (slave > STDERR_FILENO) close(slave);
+      // As typed at a shell: a test started in the background by a shell
+      // without job control has Ctrl-C's signal ignored, and the program
+      // would keep it so.
+      std::signal(SIGINT, SIG_DFL);
       execve(program, c.argv.data(), c.envp.data());
       _exit(127);
     }
@@ -1295,7 +1299,21 @@ protected:
     termios settings{};
     tcgetattr(slave, &settings);
     t.restored = (settings.c_lflag & ICANON) && (settings.c_lflag & ECHO);
-    ioctl(slave, FIONREAD, &t.pending);
+    if (!after.empty() && !interrupt) {
+      // What the next reader of the terminal gets of the key. In canonical
+      // mode a key without an end of line is no input yet, and the terminal
+      // may still be passing it on: it is read here byte by byte, waiting
+      // for it to arrive (bounded only for a key that never comes).
+      termios raw = settings;
+      raw.c_lflag &= ~static_cast<tcflag_t>(ICANON);
+      raw.c_cc[VMIN] = 0;
+      raw.c_cc[VTIME] = 50;
+      if (tcsetattr(slave, TCSANOW, &raw) == 0) {
+        char buffer[64];
+        const ssize_t n = read(slave, buffer, sizeof buffer);
+        if (n > 0) t.left.assign(buffer, static_cast<size_t>(n));
+      }
+    }
     close(slave);
     close(master);
     // The terminal turns each end of line into a carriage return and a line
@@ -1317,7 +1335,7 @@ TEST_F(consoleTerminalTest, AKeyAbortsTheRunWithoutSavingTheGraph) {
   EXPECT_FALSE(exists("result"));
   EXPECT_TRUE(t.restored);
   // The key was not read: it is left for whatever reads the terminal next.
-  EXPECT_EQ(t.pending, 1);
+  EXPECT_EQ(t.left, "x");
 }
 
 TEST_F(consoleTerminalTest, AKeyTypedBeforeTheRunAbortsItAtOnce) {
@@ -1345,7 +1363,7 @@ TEST_F(consoleTerminalTest, AKeyAfterTheRunHasEndedDoesNotAbort) {
       runOnTerminal({"start", "run.Slow", "result"}, "READY 'Slow'", false, true);
   EXPECT_EQ(t.r.status, 1) << t.r.out;
   EXPECT_NE(t.r.out.find("READY.\n:-)\n"), std::string::npos) << t.r.out;
-  EXPECT_EQ(t.pending, 1);
+  EXPECT_EQ(t.left, "x");
   EXPECT_EQ(t.r.out.find("Aborting execution..."), std::string::npos);
   EXPECT_EQ(readFile(dir + "/result"), "fake 4\n");
   EXPECT_TRUE(t.restored);

@@ -1,7 +1,9 @@
 #include "Vanonet.h"
+#include "exprRandom.h"
 #include "heapInUse.h"
 
 #include "lxAttribute.h"
+#include "lxShuffleOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +12,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unistd.h>
 #include <utility>
@@ -336,13 +339,46 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
       return "(before the first)";
     return "on " + labelOf(*at->element);
   };
+  // Each shuffle reseeds the generator from the clock in whole seconds, at
+  // some time between the readings of the clock around it, however long a
+  // busy machine makes it take. The second it took is the one from which the
+  // generator, advanced by the shuffle's draws (one per element), goes on as
+  // it goes on now; std::nullopt when no second in the span fits.
+  auto seedOfShuffle = [](std::time_t before, std::time_t after,
+                          int count) -> std::optional<unsigned> {
+    int now[4];
+    for (int& x : now) x = exprRand();
+    for (std::time_t second = before; second <= after; ++second) {
+      exprSrand(static_cast<unsigned>(second));
+      for (int i = 0; i < count; ++i) exprRand();
+      bool fits = true;
+      for (const int x : now) fits = fits && exprRand() == x;
+      if (fits) return static_cast<unsigned>(second);
+    }
+    return std::nullopt;
+  };
+  // The list's own shuffle, seeded with the given second instead of the
+  // clock's: the order it draws, the cursor null afterwards.
+  auto shuffleFrom = [](unsigned seed, lxList<VanonetVertex*>& list) {
+    std::vector<VanonetVertex*> was;
+    for (VanonetVertex** v = list.first(); v; v = list.next()) was.push_back(*v);
+    std::vector<std::int32_t> order(was.size());
+    exprSrand(seed);
+    lxDrawShuffleOrder(static_cast<std::int32_t>(was.size()), order.data());
+    list.clear();
+    for (const std::int32_t k : order) list.append(was[static_cast<std::size_t>(k)]);
+  };
+  // The second the shuffle in the last look took.
+  unsigned lookSeed = 0;
   const std::string file = "/tmp/VanonetGraphTest-" + std::to_string(getpid()) + ".graph";
   // What a way sees of the graph, and what it would see of the plain list
-  // (whose vertices are the graph's, so the graph is not changed by it).
+  // (whose vertices are the graph's, so the graph is not changed by it), and
+  // whether the look shuffles.
   const struct {
     const char* what;
     std::function<labels(Vanonet&)> inGraph;
     std::function<labels(lxList<VanonetVertex*>&)> inList;
+    bool shuffles = false;
   } ways[] = {
       {"a walk", [&](Vanonet& g) { return labelsOf(g.vertices()); },
        [&](lxList<VanonetVertex*>& l) { return labelsOf(l); }},
@@ -420,9 +456,10 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
          return labelsOf(g.vertices());
        },
        [&](lxList<VanonetVertex*>& l) {
-         l.shuffle();
+         shuffleFrom(lookSeed, l);
          return labelsOf(l);
-       }},
+       },
+       true},
       {"the list's own sort",
        [&](Vanonet& g) {
          g.vertices().sort([](VanonetVertex** a, VanonetVertex** b) {
@@ -442,9 +479,10 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
          return labelsOf(g.vertices());
        },
        [&](lxList<VanonetVertex*>& l) {
-         l.shuffle();
+         shuffleFrom(lookSeed, l);
          return labelsOf(l);
-       }},
+       },
+       true},
   };
   // The changes between the shuffle and the look, as positions in the
   // shuffled order (from the front, or from the back when negative) of the
@@ -467,48 +505,50 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
   for (const auto& way : ways) {
     for (const auto& change : changes) {
       const std::string what = std::string(way.what) + ", " + change.what;
-      // A busy machine may slow a shuffle and a look across the turn of a
-      // second in a good share of the attempts.
-      for (int attempt = 0; attempt < 50; ++attempt) {
-        // More vertices than a shuffle draws without memory of its own.
-        Vanonet g;
-        for (int i = 0; i < 600; ++i) {
-          VanonetVertex* v = g.addVertex();
-          v->setLabel(textString(("v" + std::to_string(i)).c_str()));
-          v->addAttribute(new lxIntegerAttribute(textString("k"), i % 7));
-        }
-        lxList<VanonetVertex*> plain;
-        for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
-          plain.append(*v);
-        // Each shuffle reseeds from the clock: the two compared draw alike
-        // when they run within one second. Only the shuffles and the looks
-        // are timed, so that a busy machine slowing the changes between
-        // them does not use up the attempts.
-        const std::time_t before = std::time(nullptr);
-        g.shuffleVertices();
-        plain.shuffle();
-        if (std::time(nullptr) != before) continue;
-        int made = 0;
-        for (int at : change.deleted) {
-          VanonetVertex* v = *plain.at(at >= 0 ? at : plain.count() + at);
-          plain.removeCurrent();
-          ASSERT_EQ(g.deleteVertex(v), 1) << what;
-        }
-        for (int i = 0; i < change.added; ++i) {
-          VanonetVertex* v = g.addVertex();
-          v->setLabel(textString(("new" + std::to_string(made++)).c_str()));
-          v->addAttribute(new lxIntegerAttribute(textString("k"), i % 3));
-          plain.append(v);
-        }
-        const std::time_t looked = std::time(nullptr);
-        const labels seen = way.inGraph(g);
-        const labels expected = way.inList(plain);
-        if (std::time(nullptr) != looked) continue;
-        EXPECT_EQ(seen, expected) << what;
-        EXPECT_EQ(labelsOf(g.vertices()), labelsOf(plain)) << what << ", then a walk";
-        ++compared;
-        break;
+      // More vertices than a shuffle draws without memory of its own.
+      Vanonet g;
+      for (int i = 0; i < 600; ++i) {
+        VanonetVertex* v = g.addVertex();
+        v->setLabel(textString(("v" + std::to_string(i)).c_str()));
+        v->addAttribute(new lxIntegerAttribute(textString("k"), i % 7));
       }
+      lxList<VanonetVertex*> plain;
+      for (VanonetVertex** v = g.vertices().first(); v; v = g.vertices().next())
+        plain.append(*v);
+      // The plain list is shuffled from the second the graph's shuffle took.
+      const std::time_t before = std::time(nullptr);
+      g.shuffleVertices();
+      const std::time_t after = std::time(nullptr);
+      const std::optional<unsigned> seed = seedOfShuffle(before, after, plain.count());
+      ASSERT_TRUE(seed) << what << ": the shuffle drew from no second from " << before
+                        << " to " << after;
+      shuffleFrom(*seed, plain);
+      int made = 0;
+      for (int at : change.deleted) {
+        VanonetVertex* v = *plain.at(at >= 0 ? at : plain.count() + at);
+        plain.removeCurrent();
+        ASSERT_EQ(g.deleteVertex(v), 1) << what;
+      }
+      for (int i = 0; i < change.added; ++i) {
+        VanonetVertex* v = g.addVertex();
+        v->setLabel(textString(("new" + std::to_string(made++)).c_str()));
+        v->addAttribute(new lxIntegerAttribute(textString("k"), i % 3));
+        plain.append(v);
+      }
+      const std::time_t lookedBefore = std::time(nullptr);
+      const labels seen = way.inGraph(g);
+      const std::time_t lookedAfter = std::time(nullptr);
+      if (way.shuffles) {
+        const std::optional<unsigned> again =
+            seedOfShuffle(lookedBefore, lookedAfter, plain.count());
+        ASSERT_TRUE(again) << what << ": the look's shuffle drew from no second from "
+                           << lookedBefore << " to " << lookedAfter;
+        lookSeed = *again;
+      }
+      const labels expected = way.inList(plain);
+      EXPECT_EQ(seen, expected) << what;
+      EXPECT_EQ(labelsOf(g.vertices()), labelsOf(plain)) << what << ", then a walk";
+      ++compared;
     }
   }
   EXPECT_EQ(compared, static_cast<int>(std::size(ways) * std::size(changes)));
