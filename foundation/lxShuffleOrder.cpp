@@ -457,9 +457,12 @@ class lxDrawWindow {
 
   // The same with 512-bit vectors and bit deposit, on a processor that has
   // them (wideAvailable), from the positions at the batch's start of its
-  // draws, at[0 .. n), which widePositions has worked out.
+  // draws, at[0 .. n), which widePositions has worked out. Meanwhile the
+  // next nextN <= n draws are made into next, one with each element taken,
+  // so that the processor makes them while it takes the elements.
   __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
-  void takeWide(const std::uint16_t* at, int n, std::int32_t* last) {
+  void takeWide(const std::uint16_t* at, int n, std::int32_t* last, exprRandomDescending& random,
+                int* next, int nextN) {
     refillIfShort<lxShuffleWay::wide>();
     const __m512i one = _mm512_set1_epi16(1);
     const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
@@ -503,6 +506,7 @@ class lxDrawWindow {
     // The slots taken, and the counts after them.
     alignas(64) std::uint16_t takenIn[groups] = {};
     for (int i = 0; i < n; ++i) {
+      if (i < nextN) next[i] = random.next();
       const std::uint32_t word = takeSlot(slot[i], last - i);
       std::int16_t* before = m_wordBefore + word / groupWords * groupWords;
       const __m512i row = _mm512_load_si512(before);
@@ -733,18 +737,18 @@ void drawAvx2(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
 
 // The wide way takes the draws four batches at a time: their positions are
 // worked out side by side (widePositions), then the batches are taken one
-// after the other. The generator gives the draws of the next four batches a
-// batch at a time between the batches taken, so that the processor makes
-// them while it still works on the elements taken before; the generator
-// advances as it would with all of them made at once.
+// after the other, and while they are taken the draws of the next four
+// batches are made. The generator gives the draws in their order, so it
+// advances as with all of them made at once.
 __attribute__((noinline, target("avx512f,avx512bw,bmi,bmi2,popcnt")))
 void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
   constexpr int quad = widePositionBatches * batch;
   alignas(64) int draws[2][quad];
   alignas(64) std::uint16_t at[quad];
+  exprRandomDescending random(count);
   int now = 0;
   std::int32_t made = std::min<std::int32_t>(quad, count);
-  exprRandomBelowDescending(count, made, draws[now]);
+  for (std::int32_t i = 0; i < made; ++i) draws[now][i] = random.next();
   for (std::int32_t drawn = 0; drawn < count; now ^= 1) {
     const int n = static_cast<int>(made - drawn);
     std::fill(draws[now] + n, draws[now] + quad, 0);
@@ -752,11 +756,9 @@ void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
     const int nextN = static_cast<int>(std::min<std::int32_t>(quad, count - made));
     for (int b = 0; b < n; b += batch) {
       const int m = std::min(batch, n - b);
-      window.takeWide(at + b, m, order + (count - 1 - drawn));
+      window.takeWide(at + b, m, order + (count - 1 - drawn), random, draws[now ^ 1] + b,
+                      std::clamp(nextN - b, 0, batch));
       drawn += m;
-      if (b < nextN)
-        exprRandomBelowDescending(count - made - b, std::min(batch, nextN - b),
-                                  draws[now ^ 1] + b);
     }
     made += nextN;
   }
