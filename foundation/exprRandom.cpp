@@ -31,6 +31,6 @@ void exprRandomBelowDescending(int bound, int count, int* draws) {
 
 double exprRandomUnit() { return exprRand() / 32767.0; }
 
-exprRandomDescending::exprRandomDescending(int bound) : m_state(randomState), m_bound(bound) {}
+exprRandomDescending::exprRandomDescending(int bound) : m_draws{randomState, bound} {}
 
-exprRandomDescending::~exprRandomDescending() { randomState = m_state; }
+exprRandomDescending::~exprRandomDescending() { randomState = m_draws.state; }

@@ -38,6 +38,26 @@ inline int exprRandStep(unsigned long& state) {
 }
 
 // The draws of exprRandomBelowDescending(bound, count, draws) one at a time,
+// from a generator state and a bound held by value, so that a loop that
+// copies them into locals of its own keeps them in registers.
+struct exprDescendingDraws {
+  unsigned long state;
+  int bound;
+
+  // The next draw: exprRandomBelow(bound) from the state, the bound then
+  // lowered by one.
+  int next() {
+    const int value = exprRandStep(state);
+    const int from = bound--;
+    // While the bound exceeds every value the generator gives, the
+    // remainder is the value itself.
+    return from > exprRandMax ? value
+                              : static_cast<int>(static_cast<unsigned>(value) %
+                                                 static_cast<unsigned>(from));
+  }
+};
+
+// The draws of exprRandomBelowDescending(bound, count, draws) one at a time,
 // for a caller that makes them among work of its own: the calling thread's
 // generator is read when the stream is made and set to where the draws have
 // brought it when the stream is destroyed; in between, the stream is the
@@ -50,19 +70,14 @@ class exprRandomDescending {
   exprRandomDescending& operator=(const exprRandomDescending&) = delete;
 
   // The next draw: exprRandomBelow(bound), the bound then lowered by one.
-  int next() {
-    const int value = exprRandStep(m_state);
-    const int bound = m_bound--;
-    // While the bound exceeds every value the generator gives, the
-    // remainder is the value itself.
-    return bound > exprRandMax ? value
-                               : static_cast<int>(static_cast<unsigned>(value) %
-                                                  static_cast<unsigned>(bound));
-  }
+  int next() { return m_draws.next(); }
+
+  // The stream's state and bound, for a loop that copies them, draws from
+  // the copy and stores it back.
+  exprDescendingDraws& draws() { return m_draws; }
 
  private:
-  unsigned long m_state;
-  int m_bound;
+  exprDescendingDraws m_draws;
 };
 
 #endif

@@ -461,7 +461,7 @@ class lxDrawWindow {
   // next nextN <= n draws are made into next, one with each element taken,
   // so that the processor makes them while it takes the elements.
   __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
-  void takeWide(const std::uint16_t* at, int n, std::int32_t* last, exprRandomDescending& random,
+  void takeWide(const std::uint16_t* at, int n, std::int32_t* last, exprDescendingDraws& random,
                 int* next, int nextN) {
     refillIfShort<lxShuffleWay::wide>();
     const __m512i one = _mm512_set1_epi16(1);
@@ -502,11 +502,17 @@ class lxDrawWindow {
       const int inWord = r - m_wordBefore[word];
       slot[i] = word * wordBits + static_cast<std::uint32_t>(__builtin_ctzll(
                                       _pdep_u64(std::uint64_t{1} << inWord, m_bits[word])));
+      // The window of a large count does not fit the nearest cache: the
+      // slot's element is fetched while the other slots are found.
+      _mm_prefetch(reinterpret_cast<const char*>(m_element + slot[i]), _MM_HINT_T0);
     }
     // The slots taken, and the counts after them.
     alignas(64) std::uint16_t takenIn[groups] = {};
+    // The generator in locals of its own, which the stores below cannot
+    // reach, so that it stays in registers.
+    exprDescendingDraws draws = random;
     for (int i = 0; i < n; ++i) {
-      if (i < nextN) next[i] = random.next();
+      if (i < nextN) next[i] = draws.next();
       const std::uint32_t word = takeSlot(slot[i], last - i);
       std::int16_t* before = m_wordBefore + word / groupWords * groupWords;
       const __m512i row = _mm512_load_si512(before);
@@ -514,6 +520,7 @@ class lxDrawWindow {
       _mm512_store_si512(before, _mm512_mask_sub_epi16(row, behind, row, one));
       ++takenIn[word / groupWords];
     }
+    random = draws;
     // The slots taken before each group: the sums of takenIn over the
     // groups before it, added up by lanes 1, 2, 4, 8 and 16 apart.
     __m512i takenBefore = _mm512_maskz_permutexvar_epi16(
@@ -756,7 +763,7 @@ void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
     const int nextN = static_cast<int>(std::min<std::int32_t>(quad, count - made));
     for (int b = 0; b < n; b += batch) {
       const int m = std::min(batch, n - b);
-      window.takeWide(at + b, m, order + (count - 1 - drawn), random, draws[now ^ 1] + b,
+      window.takeWide(at + b, m, order + (count - 1 - drawn), random.draws(), draws[now ^ 1] + b,
                       std::clamp(nextN - b, 0, batch));
       drawn += m;
     }
