@@ -3,20 +3,13 @@
 #include <ctime>
 
 namespace {
-// The linear congruential generator of the C standard's sample
-// implementation, with its 15-bit output.
+// The state of the calling thread's generator (exprRandStep).
 thread_local unsigned long randomState = 1;
-
-// One step of the generator with the given state.
-inline int nextRand(unsigned long& state) {
-  state = state * 1103515245UL + 12345UL;
-  return static_cast<int>((state / 65536UL) % 32768UL);
-}
 }  // namespace
 
 void exprSrand(unsigned seed) { randomState = seed; }
 
-int exprRand() { return nextRand(randomState); }
+int exprRand() { return exprRandStep(randomState); }
 
 void exprSeedRandom() {
   exprSrand(static_cast<unsigned>(std::time(nullptr)));
@@ -29,11 +22,15 @@ void exprRandomBelowDescending(int bound, int count, int* draws) {
   int i = 0;
   // While the bound exceeds every value the generator gives, the remainder
   // is the value itself.
-  for (; i < count && bound - i > exprRandMax; ++i) draws[i] = nextRand(state);
+  for (; i < count && bound - i > exprRandMax; ++i) draws[i] = exprRandStep(state);
   for (; i < count; ++i)
-    draws[i] = static_cast<int>(static_cast<unsigned>(nextRand(state)) %
+    draws[i] = static_cast<int>(static_cast<unsigned>(exprRandStep(state)) %
                                 static_cast<unsigned>(bound - i));
   randomState = state;
 }
 
 double exprRandomUnit() { return exprRand() / 32767.0; }
+
+exprRandomDescending::exprRandomDescending(int bound) : m_draws{randomState, bound} {}
+
+exprRandomDescending::~exprRandomDescending() { randomState = m_draws.state; }

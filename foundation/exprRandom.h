@@ -29,4 +29,55 @@ void exprRandomBelowDescending(int bound, int count, int* draws);
 // exprRand() / 32767.0: a real from 0 to 1, both ends included.
 double exprRandomUnit();
 
+// One step of the generator from the given state: the next state, and the
+// value it gives. The generator is the linear congruential one of the C
+// standard's sample implementation, with its 15-bit output.
+inline int exprRandStep(unsigned long& state) {
+  state = state * 1103515245UL + 12345UL;
+  return static_cast<int>((state / 65536UL) % 32768UL);
+}
+
+// The draws of exprRandomBelowDescending(bound, count, draws) one at a time,
+// from a generator state and a bound held by value, so that a loop that
+// copies them into locals of its own keeps them in registers.
+struct exprDescendingDraws {
+  unsigned long state;
+  int bound;
+
+  // The next draw: exprRandomBelow(bound) from the state, the bound then
+  // lowered by one.
+  int next() {
+    const int value = exprRandStep(state);
+    const int from = bound--;
+    // While the bound exceeds every value the generator gives, the
+    // remainder is the value itself.
+    return from > exprRandMax ? value
+                              : static_cast<int>(static_cast<unsigned>(value) %
+                                                 static_cast<unsigned>(from));
+  }
+};
+
+// The draws of exprRandomBelowDescending(bound, count, draws) one at a time,
+// for a caller that makes them among work of its own: the calling thread's
+// generator is read when the stream is made and set to where the draws have
+// brought it when the stream is destroyed; in between, the stream is the
+// only user of the generator on its thread. The bound never falls below 1.
+class exprRandomDescending {
+ public:
+  explicit exprRandomDescending(int bound);
+  ~exprRandomDescending();
+  exprRandomDescending(const exprRandomDescending&) = delete;
+  exprRandomDescending& operator=(const exprRandomDescending&) = delete;
+
+  // The next draw: exprRandomBelow(bound), the bound then lowered by one.
+  int next() { return m_draws.next(); }
+
+  // The stream's state and bound, for a loop that copies them, draws from
+  // the copy and stores it back.
+  exprDescendingDraws& draws() { return m_draws; }
+
+ private:
+  exprDescendingDraws m_draws;
+};
+
 #endif

@@ -17,8 +17,9 @@
 // the remaining sequence, refilled from the elements behind it (which no
 // draw has reached yet) whenever too few are left in it.
 //
-// Small counts are drawn without the window, from a plain array (see
-// drawSmall).
+// Small counts are drawn without the window: from a plain array (see
+// drawSmall), or, in the 512-bit way, from a bitmap over the elements where
+// they are (see drawSmallWide).
 //
 // The window's slots hold elements in their remaining order; a bitmap marks
 // the slots still holding one. The k-th marked slot is found through counts
@@ -40,7 +41,10 @@
 // every x86-64 processor has, or, where the processor has them, with 256-bit
 // vectors and bit deposit (AVX2 and BMI2) or with 512-bit vectors and bit
 // deposit (AVX-512BW and BMI2), which take fewer instructions. The three give
-// the same positions, so the same order.
+// the same positions, so the same order. The 512-bit way works out the
+// positions of four batches at once before it takes any of them, finds the
+// groups of a batch's positions all at once, and makes the next draws
+// between the batches it takes (see drawWide).
 
 namespace {
 
@@ -106,6 +110,11 @@ inline int selectBit(std::uint64_t x, std::uint32_t r) {
 // k-th remaining element out of it moves the elements behind it, which for
 // so few costs less than setting up the window and searching it.
 constexpr std::int32_t smallCount = 512;
+
+// Above this count a small count is drawn in the wide way, where the
+// processor has it, from a bitmap: moving the elements behind the one taken
+// then costs more than the bitmap's searches.
+constexpr std::int32_t smallWideCount = 64;
 
 // The order for a small count: the remaining elements in their order in an
 // array, the one drawn taken out by moving the rest of the array down.
@@ -212,7 +221,7 @@ constexpr liveLanesTable makeLiveLanes() {
 constexpr liveLanesTable liveLanes = makeLiveLanes();
 
 // The last of a group's words whose count (before[w]) is at most r, with
-// 256-bit vectors and with 512-bit ones.
+// 256-bit vectors.
 struct wordsOf256 {
   __attribute__((target("avx2,popcnt"))) static std::uint32_t last(const std::int16_t* before,
                                                                     int r) {
@@ -224,15 +233,6 @@ struct wordsOf256 {
   }
 };
 
-struct wordsOf512 {
-  __attribute__((target("avx512f,avx512bw,popcnt"))) static std::uint32_t last(
-      const std::int16_t* before, int r) {
-    return static_cast<std::uint32_t>(
-        __builtin_popcount(_mm512_cmple_epi16_mask(_mm512_load_si512(before),
-                                                   _mm512_set1_epi16(static_cast<short>(r)))) -
-        1);
-  }
-};
 
 // Whether the processor has what the 256-bit way needs.
 bool avx2Available() {
@@ -265,6 +265,51 @@ bool wideAvailable() {
            __builtin_cpu_supports("popcnt");
   }();
   return available;
+}
+
+}  // namespace
+
+namespace {
+
+// The batches whose positions widePositions works out side by side.
+constexpr int widePositionBatches = 4;
+
+// The positions at their batch's start of the draws k[0 .. batches *
+// batch), one batch of 32 after the other, into at[0 .. batches * batch);
+// batches is a multiple of widePositionBatches. Draw i of a batch takes the
+// element at position k[i] of those left after the batch's earlier draws;
+// going back over those draws, from the last to the first, each that took
+// an element at or before the position moves it one further, to the
+// position among those left before that draw. Each batch is worked out in
+// the 32 lanes of a vector, widePositionBatches batches side by side, so
+// that the processor overlaps their steps, each of which waits for the one
+// before it.
+__attribute__((target("avx512f,avx512bw"))) inline void widePositions(const int* k, int batches,
+                                                                     std::uint16_t* at) {
+  const __m512i one = _mm512_set1_epi16(1);
+  const __m512i lowHalves = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38,
+                                             36, 34, 32, 30, 28, 26, 24, 22, 20, 18, 16, 14, 12,
+                                             10, 8, 6, 4, 2, 0);
+  for (int b = 0; b < batches; b += widePositionBatches) {
+    __m512i q[widePositionBatches];
+    for (int j = 0; j < widePositionBatches; ++j) {
+      // The draws in 16-bit lanes: the low halves of their 32-bit ones.
+      const int* d = k + (b + j) * batch;
+      q[j] = _mm512_permutex2var_epi16(_mm512_loadu_si512(d), lowHalves,
+                                       _mm512_loadu_si512(d + 16));
+    }
+    for (int m = batch - 2; m >= 0; --m) {
+      // The lanes of the draws after draw m.
+      const auto later = static_cast<__mmask32>(0xFFFFFFFEu << m);
+      for (int j = 0; j < widePositionBatches; ++j) {
+        const __m512i earlier = _mm512_set1_epi16(static_cast<short>(k[(b + j) * batch + m]));
+        q[j] = _mm512_mask_add_epi16(q[j], _mm512_mask_cmple_epu16_mask(later, earlier, q[j]),
+                                     q[j], one);
+      }
+    }
+    for (int j = 0; j < widePositionBatches; ++j)
+      _mm512_storeu_si512(at + (b + j) * batch, q[j]);
+  }
 }
 
 }  // namespace
@@ -411,41 +456,63 @@ class lxDrawWindow {
   }
 
   // The same with 512-bit vectors and bit deposit, on a processor that has
-  // them (wideAvailable); only k[0 .. n) are read.
+  // them (wideAvailable), from the positions at the batch's start of its
+  // draws, at[0 .. n), which widePositions has worked out. Meanwhile the
+  // next nextN <= n draws are made into next, one with each element taken,
+  // so that the processor makes them while it takes the elements.
   __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
-  void takeWide(const int* k, int n, std::int32_t* last) {
+  void takeWide(const std::uint16_t* at, int n, std::int32_t* last, exprDescendingDraws& random,
+                int* next, int nextN) {
     refillIfShort<lxShuffleWay::wide>();
     const __m512i one = _mm512_set1_epi16(1);
     const __m512i lanes = _mm512_set_epi16(31, 30, 29, 28, 27, 26, 25, 24, 23, 22, 21, 20, 19,
                                            18, 17, 16, 15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4,
                                            3, 2, 1, 0);
-    // The positions, one draw after the other, and their groups: the last
-    // group whose count is at most the position (the count before the
-    // first group is 0).
+    // The groups of all the positions at once: the last group whose count
+    // is at most the position, found by halving the groups in question
+    // five times. The counts rise from group to group (the count before
+    // the first group is 0, that of an unused group above every position).
     const __m512i groupCounts = _mm512_load_si512(m_groupBefore);
-    std::uint32_t groupOf[batch];
-    std::int32_t inGroup[batch];
-    __m512i t = _mm512_set1_epi16(-1);
-    for (int i = 0; i < n; ++i) {
-      const int key = k[i];
-      const __m512i keys = _mm512_set1_epi16(static_cast<short>(key));
-      const __mmask32 above = _mm512_cmpgt_epi16_mask(t, keys);
-      // t - 1 where t is above key, else t.
-      t = _mm512_max_epi16(_mm512_sub_epi16(t, one), _mm512_min_epi16(t, keys));
-      t = _mm512_mask_mov_epi16(t, static_cast<__mmask32>(1u << i), keys);
-      const int at = key + i - __builtin_popcount(above);
-      const std::uint32_t g =
-          __builtin_popcount(_mm512_cmple_epu16_mask(
-              groupCounts, _mm512_set1_epi16(static_cast<short>(at)))) - 1;
-      groupOf[i] = g;
-      inGroup[i] = at - m_groupBefore[g];
+    const __m512i positions = _mm512_loadu_si512(at);
+    __m512i group = _mm512_setzero_si512();
+    for (int half = groups / 2; half > 0; half /= 2) {
+      const __m512i further = _mm512_add_epi16(group, _mm512_set1_epi16(static_cast<short>(half)));
+      group = _mm512_mask_mov_epi16(
+          group,
+          _mm512_cmple_epu16_mask(_mm512_permutexvar_epi16(further, groupCounts), positions),
+          further);
     }
+    alignas(64) std::uint16_t groupOf[batch];
+    alignas(64) std::uint16_t inGroup[batch];
+    _mm512_store_si512(groupOf, group);
+    _mm512_store_si512(inGroup,
+                       _mm512_sub_epi16(positions, _mm512_permutexvar_epi16(group, groupCounts)));
     // The words and the bits.
     std::uint32_t slot[batch];
-    depositSlots<wordsOf512>(groupOf, inGroup, n, slot);
+    for (int i = 0; i < n; ++i) {
+      const std::uint32_t g = groupOf[i];
+      const int r = inGroup[i];
+      const std::int16_t* before = m_wordBefore + g * groupWords;
+      const std::uint32_t word =
+          g * groupWords +
+          static_cast<std::uint32_t>(__builtin_popcount(_mm512_cmple_epi16_mask(
+                                         _mm512_load_si512(before),
+                                         _mm512_set1_epi16(static_cast<short>(r)))) -
+                                     1);
+      const int inWord = r - m_wordBefore[word];
+      slot[i] = word * wordBits + static_cast<std::uint32_t>(__builtin_ctzll(
+                                      _pdep_u64(std::uint64_t{1} << inWord, m_bits[word])));
+      // The window of a large count does not fit the nearest cache: the
+      // slot's element is fetched while the other slots are found.
+      _mm_prefetch(reinterpret_cast<const char*>(m_element + slot[i]), _MM_HINT_T0);
+    }
     // The slots taken, and the counts after them.
     alignas(64) std::uint16_t takenIn[groups] = {};
+    // The generator in locals of its own, which the stores below cannot
+    // reach, so that it stays in registers.
+    exprDescendingDraws draws = random;
     for (int i = 0; i < n; ++i) {
+      if (i < nextN) next[i] = draws.next();
       const std::uint32_t word = takeSlot(slot[i], last - i);
       std::int16_t* before = m_wordBefore + word / groupWords * groupWords;
       const __m512i row = _mm512_load_si512(before);
@@ -453,6 +520,7 @@ class lxDrawWindow {
       _mm512_store_si512(before, _mm512_mask_sub_epi16(row, behind, row, one));
       ++takenIn[word / groupWords];
     }
+    random = draws;
     // The slots taken before each group: the sums of takenIn over the
     // groups before it, added up by lanes 1, 2, 4, 8 and 16 apart.
     __m512i takenBefore = _mm512_maskz_permutexvar_epi16(
@@ -659,12 +727,6 @@ struct avx2Batch {
   }
 };
 
-struct wideBatch {
-  __attribute__((target("avx512f,avx512bw,bmi,bmi2,popcnt")))
-  static void batch(lxDrawWindow& window, const int* k, int n, std::int32_t* last) {
-    window.takeWide(k, n, last);
-  }
-};
 
 // Each way of taking is a function of its own, so that the compiler gives
 // its loops the registers to itself; the 256-bit and the wide one are
@@ -680,9 +742,96 @@ void drawAvx2(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
   drawInBatches<avx2Batch>(window, count, order);
 }
 
+// The wide way takes the draws four batches at a time: their positions are
+// worked out side by side (widePositions), then the batches are taken one
+// after the other, and while they are taken the draws of the next four
+// batches are made. The generator gives the draws in their order, so it
+// advances as with all of them made at once.
 __attribute__((noinline, target("avx512f,avx512bw,bmi,bmi2,popcnt")))
 void drawWide(lxDrawWindow& window, std::int32_t count, std::int32_t* order) {
-  drawInBatches<wideBatch>(window, count, order);
+  constexpr int quad = widePositionBatches * batch;
+  alignas(64) int draws[2][quad];
+  alignas(64) std::uint16_t at[quad];
+  exprRandomDescending random(count);
+  int now = 0;
+  std::int32_t made = std::min<std::int32_t>(quad, count);
+  for (std::int32_t i = 0; i < made; ++i) draws[now][i] = random.next();
+  for (std::int32_t drawn = 0; drawn < count; now ^= 1) {
+    const int n = static_cast<int>(made - drawn);
+    std::fill(draws[now] + n, draws[now] + quad, 0);
+    widePositions(draws[now], widePositionBatches, at);
+    const int nextN = static_cast<int>(std::min<std::int32_t>(quad, count - made));
+    for (int b = 0; b < n; b += batch) {
+      const int m = std::min(batch, n - b);
+      window.takeWide(at + b, m, order + (count - 1 - drawn), random.draws(), draws[now ^ 1] + b,
+                      std::clamp(nextN - b, 0, batch));
+      drawn += m;
+    }
+    made += nextN;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The order for a small count in the wide way: the elements stay where they
+// are, a bitmap of count bits marks those remaining, and the draws are taken
+// in batches as from the window, with the counts of the marked bits before
+// each word worked out afresh before each batch.
+__attribute__((noinline, target("avx512f,avx512bw,bmi,bmi2,popcnt")))
+void drawSmallWide(std::int32_t count, const std::int32_t* values, std::int32_t* order) {
+  constexpr int smallWords = smallCount / wordBits;
+  static_assert(smallWords <= batch && smallCount % (widePositionBatches * batch) == 0);
+  alignas(64) std::uint64_t bits[smallWords];
+  for (int word = 0; word < smallWords; ++word) {
+    const std::int32_t marked = std::clamp(count - word * wordBits, 0, wordBits);
+    bits[word] = marked == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << marked) - 1;
+  }
+  alignas(64) int draws[smallCount];
+  alignas(64) std::uint16_t at[smallCount];
+  exprRandomBelowDescending(count, count, draws);
+  const int batches = (count + widePositionBatches * batch - 1) / (widePositionBatches * batch) *
+                      widePositionBatches;
+  std::fill(draws + count, draws + batches * batch, 0);
+  widePositions(draws, batches, at);
+  for (std::int32_t drawn = 0; drawn < count; drawn += batch) {
+    const int n = static_cast<int>(std::min<std::int32_t>(batch, count - drawn));
+    // The marked bits before each word; the lanes after the words' are
+    // above every position.
+    alignas(64) std::uint16_t before[batch];
+    std::fill(before + smallWords, before + batch, unusedGroup);
+    int total = 0;
+    for (int word = 0; word < smallWords; ++word) {
+      before[word] = static_cast<std::uint16_t>(total);
+      total += __builtin_popcountll(bits[word]);
+    }
+    const __m512i counts = _mm512_load_si512(before);
+    const __m512i positions = _mm512_loadu_si512(at + drawn);
+    // The word of each position: the last whose count is at most it.
+    __m512i word = _mm512_setzero_si512();
+    for (int half = smallWords / 2; half > 0; half /= 2) {
+      const __m512i further = _mm512_add_epi16(word, _mm512_set1_epi16(static_cast<short>(half)));
+      word = _mm512_mask_mov_epi16(
+          word, _mm512_cmple_epu16_mask(_mm512_permutexvar_epi16(further, counts), positions),
+          further);
+    }
+    alignas(64) std::uint16_t wordOf[batch];
+    alignas(64) std::uint16_t inWord[batch];
+    _mm512_store_si512(wordOf, word);
+    _mm512_store_si512(inWord,
+                       _mm512_sub_epi16(positions, _mm512_permutexvar_epi16(word, counts)));
+    std::uint32_t slot[batch];
+    for (int i = 0; i < n; ++i)
+      slot[i] = wordOf[i] * wordBits +
+                static_cast<std::uint32_t>(__builtin_ctzll(
+                    _pdep_u64(std::uint64_t{1} << inWord[i], bits[wordOf[i]])));
+    std::int32_t* last = order + (count - 1 - drawn);
+    for (int i = 0; i < n; ++i) {
+      bits[slot[i] / wordBits] &= ~(std::uint64_t{1} << (slot[i] % wordBits));
+      last[-i] = values ? values[slot[i]] : static_cast<std::int32_t>(slot[i]);
+    }
+  }
 }
 
 }  // namespace
@@ -717,7 +866,10 @@ void lxDrawShuffledValues(std::int32_t count, const std::int32_t* values, std::i
                           lxShuffleScratch& scratch, lxShuffleWay way) {
   if (count <= 0) return;
   if (count <= smallCount) {
-    drawSmall(count, values, order);
+    if (count > smallWideCount && way == lxShuffleWay::wide && wideAvailable())
+      drawSmallWide(count, values, order);
+    else
+      drawSmall(count, values, order);
     return;
   }
   // The memory is had before anything is drawn, and the scratch takes it

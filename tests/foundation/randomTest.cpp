@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <thread>
+#include <vector>
 
 TEST(Random, RangeAndUnitBounds) {
   exprSrand(12345);
@@ -33,6 +34,34 @@ TEST(Random, SameSeedSameSequenceAndStatePerThread) {
   // Another thread's draws leave this thread's sequence alone.
   std::thread([] { exprSrand(99); for (int i = 0; i < 10; ++i) exprRand(); }).join();
   EXPECT_EQ(exprRand(), b);
+}
+
+// The draws for a shuffle, made all at once and one at a time, are those of
+// exprRandomBelow with the bound lowered by one at each, both while the bound
+// exceeds every value of the generator and below it, and leave the generator
+// where those calls leave it.
+TEST(Random, DescendingDrawsAreThoseOfExprRandomBelow) {
+  constexpr int bound = exprRandMax + 40;
+  constexpr int count = 100;
+  std::vector<int> expected;
+  exprSrand(11);
+  for (int i = 0; i < count; ++i) expected.push_back(exprRandomBelow(bound - i));
+  const int after = exprRand();
+
+  std::vector<int> atOnce(count);
+  exprSrand(11);
+  exprRandomBelowDescending(bound, count, atOnce.data());
+  EXPECT_EQ(atOnce, expected);
+  EXPECT_EQ(exprRand(), after);
+
+  std::vector<int> oneByOne;
+  exprSrand(11);
+  {
+    exprRandomDescending draws(bound);
+    for (int i = 0; i < count; ++i) oneByOne.push_back(draws.next());
+  }
+  EXPECT_EQ(oneByOne, expected);
+  EXPECT_EQ(exprRand(), after);
 }
 
 TEST(AssertDeathTest, FailedCheckNamesTheExpression) {
