@@ -61,12 +61,18 @@ class VanonetSearch {
   VanonetSearch(Vanonet& host, Vanonet& pattern, lxMorphism& match,
                 lxRule* rule, Kind kind)
       : m_host(host),
+        m_state(host),
         m_match(match),
         m_rule(rule),
         m_kind(kind),
         m_vertices(pattern.vertices()),
         m_edges(pattern.edges()),
-        m_order(host.vertexOrder()) {}
+        m_order(host.vertexOrder()) {
+    // One level for each pattern vertex, made now: the levels above the
+    // one being searched walk their candidates while it runs.
+    auto& levels = m_state->candidates;
+    if (levels.size() < m_vertices.size()) levels.resize(m_vertices.size());
+  }
 
   void collectInto(lxList<lxMorphism>* results) { m_results = results; }
 
@@ -98,8 +104,8 @@ class VanonetSearch {
       }
       return 0;
     }
-    for (VanonetVertex* h : inListOrder(*incidence))
-      if (tryCandidate(i, p, h)) return 1;
+    for (const auto& candidate : inListOrder(*incidence, i))
+      if (tryCandidate(i, p, candidate.second)) return 1;
     return 0;
   }
 
@@ -141,9 +147,13 @@ class VanonetSearch {
   }
 
   // The ends of the edges that are vertices of the host, each once, in the
-  // order of the host's vertex list.
-  std::vector<VanonetVertex*> inListOrder(lxList<VanonetEdge*>& incidence) {
-    std::vector<std::pair<std::int32_t, VanonetVertex*>> ends;
+  // order of the host's vertex list, with their positions in it: the
+  // candidates of level i, kept in the storage of that level.
+  const std::vector<std::pair<std::int32_t, VanonetVertex*>>& inListOrder(
+      lxList<VanonetEdge*>& incidence, std::size_t i) {
+    std::vector<std::pair<std::int32_t, VanonetVertex*>>& ends =
+        m_state->candidates[i];
+    ends.clear();
     ends.reserve(2 * static_cast<std::size_t>(incidence.count()));
     for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
       VanonetEdge* e = *n->element;
@@ -154,10 +164,7 @@ class VanonetSearch {
     }
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-    std::vector<VanonetVertex*> out;
-    out.reserve(ends.size());
-    for (auto& end : ends) out.push_back(end.second);
-    return out;
+    return ends;
   }
 
   // 0 when some paired vertex a (image b) has a pattern edge to p while b
@@ -244,7 +251,24 @@ class VanonetSearch {
     return 1;
   }
 
+  // The search's own state, taken from the host for the length of the
+  // search and given back, however it ends.
+  class stateLease {
+   public:
+    explicit stateLease(Vanonet& host)
+        : m_host(host), m_state(host.takeSearchState()) {}
+    stateLease(const stateLease&) = delete;
+    stateLease& operator=(const stateLease&) = delete;
+    ~stateLease() { m_host.giveBack(m_state); }
+    searchState* operator->() const { return m_state; }
+
+   private:
+    Vanonet& m_host;
+    searchState* m_state;
+  };
+
   Vanonet& m_host;
+  stateLease m_state;
   lxMorphism& m_match;
   lxRule* m_rule;
   Kind m_kind;
@@ -254,6 +278,37 @@ class VanonetSearch {
   // The host's record of its vertex order.
   const std::vector<std::int32_t>& m_order;
 };
+
+void searchState::clear(std::size_t room) noexcept {
+  match.clear();
+  for (auto& level : candidates) {
+    if (level.capacity() > room)
+      std::vector<std::pair<std::int32_t, VanonetVertex*>>().swap(level);
+    else
+      level.clear();
+  }
+}
+
+searchState* Vanonet::takeSearchState() {
+  searchState* state = m_spareSearchStates;
+  if (state == nullptr) return new searchState();
+  m_spareSearchStates = state->nextSpare;
+  return state;
+}
+
+void Vanonet::giveBack(searchState* state) noexcept {
+  // Storage for about as many candidates as the graph has vertices is kept.
+  state->clear(2 * static_cast<std::size_t>(m_vertices.count()) + 64);
+  state->nextSpare = m_spareSearchStates;
+  m_spareSearchStates = state;
+}
+
+void Vanonet::dropSpareSearchStates() noexcept {
+  while (searchState* state = m_spareSearchStates) {
+    m_spareSearchStates = state->nextSpare;
+    delete state;
+  }
+}
 
 int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
   if (rule == nullptr || match == nullptr || !rule->isType(ruleClassName()))

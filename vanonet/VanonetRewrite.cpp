@@ -291,7 +291,11 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
 
   switch (mode) {
     case lxApplyRandom: {
-      lxMorphism match;
+      // The match of a state of its own, whose pairs' storage the next
+      // applications reuse.
+      searchState* state = takeSearchState();
+      atExit release([&] { giveBack(state); });
+      lxMorphism& match = state->match;
       if (!findMatch(rule, &match, 1)) return lxNoOccurrence;
       return rewriteAt(&match, m_removals);
     }
