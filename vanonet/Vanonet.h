@@ -98,7 +98,10 @@ struct rewriteState {
   rewriteState() = default;
   rewriteState(const rewriteState&) = delete;
   rewriteState& operator=(const rewriteState&) = delete;
-  ~rewriteState() { clear(0); }
+  ~rewriteState() {
+    clear(0);
+    for (lxAttribute* value : spareValues) delete value;
+  }
 
   // Empties the state, deleting every value, element and entry that the
   // graph has not taken over. The vectors and madeFor keep their storage
@@ -135,6 +138,11 @@ struct rewriteState {
   // pass on, one after the other (a null entry has been passed on). A made
   // element takes its values when it is made.
   std::vector<lxAttribute*> values;
+  // Values that kept elements took over, given up by their attributes,
+  // whose storage the next rewrites' values take (at most keptValues; room
+  // for them is made by the plan, so giving one up needs no memory).
+  std::vector<lxAttribute*> spareValues;
+  static constexpr std::size_t keptValues = 16;
   // For each value of a kept element, in that order, when no listener
   // hears of the intermediate step: the attribute of the element that had
   // the value's name when the plan was made, or null.
