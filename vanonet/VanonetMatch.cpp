@@ -95,7 +95,8 @@ class VanonetSearch {
     // the ends of that vertex's image's edges can pass the adjacency test,
     // so only they are tried, put in list order by their entries in the
     // host's record of the vertex order.
-    lxList<VanonetEdge*>* incidence = i > 0 ? restrictingEdges(p) : nullptr;
+    VanonetVertex* owner = nullptr;
+    lxList<VanonetEdge*>* incidence = i > 0 ? restrictingEdges(p, owner) : nullptr;
     if (incidence == nullptr) {
       // By index: the record stays as it is while the search runs.
       for (std::size_t k = 0; k < m_order.size(); ++k) {
@@ -104,7 +105,7 @@ class VanonetSearch {
       }
       return 0;
     }
-    for (const auto& candidate : inListOrder(*incidence, i))
+    for (const auto& candidate : inListOrder(*incidence, owner, i))
       if (tryCandidate(i, p, candidate.second)) return 1;
     return 0;
   }
@@ -131,33 +132,41 @@ class VanonetSearch {
   // The shortest incidence list of an image b of a paired vertex a such
   // that the pattern has an edge from a to p (b's out-edges) or from p to a
   // (b's in-edges): every image of p is an end of one of its edges. Null
-  // when p is joined to no paired vertex.
-  lxList<VanonetEdge*>* restrictingEdges(VanonetVertex* p) {
+  // when p is joined to no paired vertex. owner is set to that image.
+  lxList<VanonetEdge*>* restrictingEdges(VanonetVertex* p, VanonetVertex*& owner) {
     lxList<VanonetEdge*>* best = nullptr;
     lxList<lxPair>& pairs = m_match;
     for (lxListNode<lxPair>* n = headOf(pairs); n; n = n->next) {
       VanonetVertex* a = element<VanonetVertex>(n->element->source);
       VanonetVertex* b = element<VanonetVertex>(n->element->target);
-      if (a->hasEdgeTo(p) && (!best || b->outEdges().count() < best->count()))
+      if (a->hasEdgeTo(p) && (!best || b->outEdges().count() < best->count())) {
         best = &b->outEdges();
-      if (p->hasEdgeTo(a) && (!best || b->inEdges().count() < best->count()))
+        owner = b;
+      }
+      if (p->hasEdgeTo(a) && (!best || b->inEdges().count() < best->count())) {
         best = &b->inEdges();
+        owner = b;
+      }
     }
     return best;
   }
 
   // The ends of the edges that are vertices of the host, each once, in the
   // order of the host's vertex list, with their positions in it: the
-  // candidates of level i, kept in the storage of that level.
+  // candidates of level i, kept in the storage of that level. The owner of
+  // the incidence list, an end of every edge of it, is left out: it is the
+  // image of a paired vertex, which no candidate may be.
   const std::vector<std::pair<std::int32_t, VanonetVertex*>>& inListOrder(
-      lxList<VanonetEdge*>& incidence, std::size_t i) {
+      lxList<VanonetEdge*>& incidence, const VanonetVertex* owner,
+      std::size_t i) {
     std::vector<std::pair<std::int32_t, VanonetVertex*>>& ends =
         m_state->candidates[i];
     ends.clear();
-    ends.reserve(2 * static_cast<std::size_t>(incidence.count()));
+    ends.reserve(static_cast<std::size_t>(incidence.count()));
     for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
       VanonetEdge* e = *n->element;
       for (VanonetVertex* v : {e->source(), e->target()}) {
+        if (v == owner) continue;
         const std::int32_t k = m_host.orderIndexOf(v);
         if (k >= 0) ends.emplace_back(k, v);
       }
