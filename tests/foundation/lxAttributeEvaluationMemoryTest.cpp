@@ -81,9 +81,10 @@ TEST(lxEvaluateAttributesMemory, MemoryRunningOutIsNoFailedAttribute) {
   }
 }
 
-// A spare that takes a text that cannot be copied stays among the spares,
-// and nothing is lost: the call throws std::bad_alloc and values is as it
-// was.
+// When memory runs out, the call throws std::bad_alloc and values is as it
+// was: a spare that cannot take its text stays among the spares, and one
+// taken before memory ran out goes with the values made (a leak or a second
+// deletion would show under the sanitizers).
 TEST(lxEvaluateAttributesMemory, ASpareThatCannotTakeItsTextStaysASpare) {
   exprVariables context;
   context.setVariable("x.name", new exprString(textString("a text longer than before")));
@@ -106,8 +107,8 @@ TEST(lxEvaluateAttributesMemory, ASpareThatCannotTakeItsTextStaysASpare) {
     failed = hasFailed;
     if (failed && result == -1) {
       EXPECT_TRUE(values.empty());
-      ASSERT_EQ(spares.size(), 1u);
-      EXPECT_EQ(spares[0], spare);
+      ASSERT_LE(spares.size(), 1u);
+      if (!spares.empty()) EXPECT_EQ(spares[0], spare);
     } else {
       EXPECT_EQ(result, 1);
       EXPECT_TRUE(spares.empty());
