@@ -185,18 +185,11 @@ int lxRule::setCondition(const textString& text) {
 int lxRule::checkCondition(lxMorphism* match) {
   bindVariables(match);
   if (m_condition.length() == 0) return 1;
-  exprValue* result = nullptr;
   try {
-    result = m_conditionParser.evaluate();
+    return m_conditionParser.evaluatesTrue();
   } catch (const exprException&) {
     return 0;
   }
-  if (!result) return 0;  // no compiled condition, or a call without a value
-  int holds = 0;
-  if (result->isType(exprValue::typeBoolean))
-    holds = static_cast<exprBoolean*>(result)->value() != 0 ? 1 : 0;
-  delete result;
-  return holds;
 }
 
 // ---------------------------------------------------------------- variables
