@@ -190,6 +190,14 @@ exprValue* exprExpressionParser::evaluate(exprVariables* context) {
   return m_tree->evaluate(context);
 }
 
+int exprExpressionParser::evaluatesTrue() {
+  if (!m_tree) return 0;
+  if (m_tree->isKind(exprNode::kindOperator)) return static_cast<exprOperator*>(m_tree)->isTrue(this);
+  std::unique_ptr<exprValue> result(m_tree->evaluate(this));
+  return result && result->isType(exprValue::typeBoolean) &&
+         static_cast<exprBoolean*>(result.get())->value() != 0;
+}
+
 exprValue* exprExpressionParser::evaluateText(const textString& text, exprVariables* context) {
   if (!context) return nullptr;
   std::unique_ptr<exprNode> temporary(compileText(text));

@@ -59,6 +59,11 @@ public:
   // The kept tree evaluated against context; null when context is null or
   // there is no tree.
   exprValue* evaluate(exprVariables* context);
+  // The kept tree evaluated against this parser's own table as a
+  // condition: 1 when it gives the boolean true, 0 when it gives another
+  // value, none, or there is no tree. Throws what evaluation throws. An
+  // operator at the top makes no boolean value for its result.
+  int evaluatesTrue();
   // Compiles text into a temporary tree, evaluates it against context and
   // deletes the tree (the kept tree is not touched). Null when context is
   // null: the text is then not even compiled. Throws exprException 0 when

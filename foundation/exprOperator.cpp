@@ -10,6 +10,23 @@
 #include <limits>
 #include <memory>
 
+// An operand's value: either read in place (a literal of the tree, a value
+// of the table) or made by evaluating the operand, and then owned here.
+struct exprOperand {
+  std::unique_ptr<exprValue> owned;
+  const exprValue* value = nullptr;
+
+  // The value as an exception's own: the owned one, or a copy.
+  exprValue* handOver() {
+    if (owned) return owned.release();
+    return value ? value->clone() : nullptr;
+  }
+  std::int32_t integer() const { return static_cast<const exprInteger*>(value)->value(); }
+  double real() const { return static_cast<const exprReal*>(value)->value(); }
+  std::int32_t boolean() const { return static_cast<const exprBoolean*>(value)->value(); }
+  const textString& string() const { return static_cast<const exprString*>(value)->text(); }
+};
+
 namespace {
 
 using valuePtr = std::unique_ptr<exprValue>;
@@ -28,22 +45,7 @@ std::int32_t wrapMultiply(std::int32_t a, std::int32_t b) {
 }
 std::int32_t wrapNegate(std::int32_t a) { return wrap(0u - static_cast<std::uint32_t>(a)); }
 
-// An operand's value: either read in place (a literal of the tree, a value
-// of the table) or made by evaluating the operand, and then owned here.
-struct operand {
-  valuePtr owned;
-  const exprValue* value = nullptr;
-
-  // The value as an exception's own: the owned one, or a copy.
-  exprValue* handOver() {
-    if (owned) return owned.release();
-    return value ? value->clone() : nullptr;
-  }
-  std::int32_t integer() const { return static_cast<const exprInteger*>(value)->value(); }
-  double real() const { return static_cast<const exprReal*>(value)->value(); }
-  std::int32_t boolean() const { return static_cast<const exprBoolean*>(value)->value(); }
-  const textString& string() const { return static_cast<const exprString*>(value)->text(); }
-};
+using operand = exprOperand;
 
 [[noreturn]] void fail(int code, operand& left, operand& right) {
   exprValue* first = left.handOver();
@@ -99,6 +101,57 @@ exprValue* stringResult(operand& left, operand& right, textString&& text) {
   return new exprString(static_cast<textString&&>(text));
 }
 
+// The truth of a comparison, or -1 when code is no comparison.
+template <class T>
+int compare(std::int32_t code, T a, T b) {
+  switch (code) {
+    case exprOperator::opEqual: return a == b;
+    case exprOperator::opNotEqual: return a != b;
+    case exprOperator::opLess: return a < b;
+    case exprOperator::opLessEqual: return a <= b;
+    case exprOperator::opGreater: return a > b;
+    case exprOperator::opGreaterEqual: return a >= b;
+    default: return -1;
+  }
+}
+
+// The truth of an operator between two operands of one type when it gives a
+// boolean (0 or 1); -1 when it gives another type or is undefined for it.
+int truthOf(std::int32_t code, const operand& left, const operand& right) {
+  switch (left.value->type()) {
+    case exprValue::typeInteger: return compare(code, left.integer(), right.integer());
+    // IEEE comparisons: a NaN is unequal to everything, itself included,
+    // and neither less nor greater than anything.
+    case exprValue::typeReal: return compare(code, left.real(), right.real());
+    case exprValue::typeBoolean: {
+      // Booleans compare by their stored numbers.
+      const std::int32_t a = left.boolean();
+      const std::int32_t b = right.boolean();
+      switch (code) {
+        case exprOperator::opAnd: return a != 0 && b != 0;
+        case exprOperator::opOr: return a != 0 || b != 0;
+        case exprOperator::opEqual: return a == b;
+        case exprOperator::opNotEqual: return a != b;
+        default: return -1;
+      }
+    }
+    case exprValue::typeString: {
+      // Strings have no "<=" and ">=".
+      const textString& a = left.string();
+      const textString& b = right.string();
+      switch (code) {
+        case exprOperator::opEqual: return a == b;
+        case exprOperator::opNotEqual: return a != b;
+        case exprOperator::opLess: return a < b;
+        case exprOperator::opGreater: return a > b;
+        default: return -1;
+      }
+    }
+    default: return -1;
+  }
+}
+
+// The operators that give no boolean: arithmetic, or undefined.
 exprValue* integerOperation(std::int32_t code, operand& left, operand& right) {
   const std::int32_t a = left.integer();
   const std::int32_t b = right.integer();
@@ -112,12 +165,6 @@ exprValue* integerOperation(std::int32_t code, operand& left, operand& right) {
       if (b == 0 || (b == -1 && a == std::numeric_limits<std::int32_t>::min()))
         undefined(left, right);
       return integerResult(left, right, a / b);
-    case exprOperator::opEqual: return booleanResult(left, right, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
-    case exprOperator::opLess: return booleanResult(left, right, a < b);
-    case exprOperator::opLessEqual: return booleanResult(left, right, a <= b);
-    case exprOperator::opGreater: return booleanResult(left, right, a > b);
-    case exprOperator::opGreaterEqual: return booleanResult(left, right, a >= b);
     default: undefined(left, right);
   }
 }
@@ -130,40 +177,21 @@ exprValue* realOperation(std::int32_t code, operand& left, operand& right) {
     case exprOperator::opSubtract: return realResult(left, right, a - b);
     case exprOperator::opMultiply: return realResult(left, right, a * b);
     case exprOperator::opDivide: return realResult(left, right, a / b);
-    // IEEE comparisons: a NaN is unequal to everything, itself included,
-    // and neither less nor greater than anything.
-    case exprOperator::opEqual: return booleanResult(left, right, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
-    case exprOperator::opLess: return booleanResult(left, right, a < b);
-    case exprOperator::opLessEqual: return booleanResult(left, right, a <= b);
-    case exprOperator::opGreater: return booleanResult(left, right, a > b);
-    case exprOperator::opGreaterEqual: return booleanResult(left, right, a >= b);
-    default: undefined(left, right);
-  }
-}
-
-exprValue* booleanOperation(std::int32_t code, operand& left, operand& right) {
-  const std::int32_t a = left.boolean();
-  const std::int32_t b = right.boolean();
-  switch (code) {
-    case exprOperator::opAnd: return booleanResult(left, right, a != 0 && b != 0);
-    case exprOperator::opOr: return booleanResult(left, right, a != 0 || b != 0);
-    // Booleans compare by their stored numbers.
-    case exprOperator::opEqual: return booleanResult(left, right, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
     default: undefined(left, right);
   }
 }
 
 exprValue* stringOperation(std::int32_t code, operand& left, operand& right) {
-  const textString& a = left.string();
-  const textString& b = right.string();
-  switch (code) {
-    case exprOperator::opAdd: return stringResult(left, right, a + b);
-    case exprOperator::opEqual: return booleanResult(left, right, a == b);
-    case exprOperator::opNotEqual: return booleanResult(left, right, a != b);
-    case exprOperator::opLess: return booleanResult(left, right, a < b);
-    case exprOperator::opGreater: return booleanResult(left, right, a > b);
+  if (code != exprOperator::opAdd) undefined(left, right);
+  return stringResult(left, right, left.string() + right.string());
+}
+
+// The result of an operator that gives no boolean, or a throw.
+exprValue* otherOperation(std::int32_t code, operand& left, operand& right) {
+  switch (left.value->type()) {
+    case exprValue::typeInteger: return integerOperation(code, left, right);
+    case exprValue::typeReal: return realOperation(code, left, right);
+    case exprValue::typeString: return stringOperation(code, left, right);
     default: undefined(left, right);
   }
 }
@@ -237,27 +265,41 @@ void fetch(exprNode* node, bool literal, bool variable, exprVariables* context, 
 
 }  // namespace
 
-exprValue* exprOperator::evaluate(exprVariables* context) {
-  if (isPrefix()) return evaluatePrefix(context);
+void exprOperator::fetchOperands(exprVariables* context, operand& left, operand& right) {
   if (!m_left || !m_right) throw exprException(exprException::missingOperand, this, nullptr);
-
   // Both operands are read before either is looked at; a left value made
-  // here dies with this frame when the right operand throws.
-  operand left, right;
+  // here dies with the caller's frame when the right operand throws.
   fetch(m_left, m_leftForm == formLiteral, m_leftForm == formVariable, context, left);
   fetch(m_right, m_rightForm == formLiteral, m_rightForm == formVariable, context, right);
   if (!left.value || !right.value) fail(exprException::missingOperand, left, right);
   if (left.value->type() != right.value->type()) fail(exprException::typesDiffer, left, right);
+}
 
+exprValue* exprOperator::evaluate(exprVariables* context) {
+  if (isPrefix()) return evaluatePrefix(context);
+  operand left, right;
+  fetchOperands(context, left, right);
   // Each operation returns its result (possibly an operand value of this
   // evaluation, reused) or throws with both values.
-  switch (left.value->type()) {
-    case exprValue::typeInteger: return integerOperation(m_code, left, right);
-    case exprValue::typeReal: return realOperation(m_code, left, right);
-    case exprValue::typeBoolean: return booleanOperation(m_code, left, right);
-    case exprValue::typeString: return stringOperation(m_code, left, right);
-    default: undefined(left, right);
+  if (m_code <= opMultiply) return otherOperation(m_code, left, right);  // arithmetic
+  const int truth = truthOf(m_code, left, right);
+  if (truth >= 0) return booleanResult(left, right, truth != 0);
+  return otherOperation(m_code, left, right);
+}
+
+int exprOperator::isTrue(exprVariables* context) {
+  if (isPrefix()) {
+    std::unique_ptr<exprValue> result(evaluatePrefix(context));
+    return result && result->isType(exprValue::typeBoolean) &&
+           static_cast<exprBoolean*>(result.get())->value() != 0;
   }
+  operand left, right;
+  fetchOperands(context, left, right);
+  const int truth = truthOf(m_code, left, right);
+  if (truth >= 0) return truth;
+  // Another type: it is made (or thrown) as evaluate would, then dropped.
+  std::unique_ptr<exprValue> result(otherOperation(m_code, left, right));
+  return 0;
 }
 
 exprValue* exprOperator::evaluatePrefix(exprVariables* context) {

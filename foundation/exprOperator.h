@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct exprOperand;
+
 // An operator of the expression language applied to one operand (negation
 // and not) or two. The operands are owned by the node.
 class exprOperator : public exprNode {
@@ -38,6 +40,11 @@ public:
   // null, 2 the operands' types differ, 3 the operator is undefined for the
   // type or an integer division has no 32-bit result.
   exprValue* evaluate(exprVariables* context) override;
+  // Evaluates as evaluate does, for the truth of the result: 1 when it is
+  // the boolean true, 0 for any other value; throws what evaluate throws.
+  // A boolean result is not made, so a comparison of variables and literals
+  // allocates nothing.
+  int isTrue(exprVariables* context);
 
   // Store an operand; the node takes ownership (an operand stored before is
   // deleted).
@@ -60,6 +67,9 @@ private:
   static operandForm formOf(const exprNode* operand);
 
   exprValue* evaluatePrefix(exprVariables* context);
+  // Reads both operands of a two-operand operator and checks that they are
+  // there and of one type; throws as evaluate does.
+  void fetchOperands(exprVariables* context, exprOperand& left, exprOperand& right);
 
   std::int32_t m_code;
   exprNode* m_left;

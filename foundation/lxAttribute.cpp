@@ -29,20 +29,10 @@ const K* sameKind(const lxAttribute& self, const lxAttribute* other) {
   return dynamic_cast<const K*>(other);
 }
 
-// The attribute (not null) as the kind K, or null. An attribute is nearly
-// always of a kind itself rather than of a class derived from one, which a
-// comparison of its dynamic type settles without the search of a
-// dynamic_cast.
-template <class K, class A>
-K* asKind(A* a) {
-  if (typeid(*a) == typeid(K)) return static_cast<K*>(a);
-  return dynamic_cast<K*>(a);
-}
-
 template <class K>
 bool copyValue(lxAttribute* target, const lxAttribute* source) {
-  K* t = asKind<K>(target);
-  const K* s = asKind<const K>(source);
+  K* t = lxAsKind<K>(target);
+  const K* s = lxAsKind<const K>(source);
   if (!t || !s) return false;
   t->value() = s->value();
   return true;
@@ -50,8 +40,8 @@ bool copyValue(lxAttribute* target, const lxAttribute* source) {
 
 template <class K>
 bool moveValue(lxAttribute* target, lxAttribute* source) {
-  K* t = asKind<K>(target);
-  K* s = asKind<K>(source);
+  K* t = lxAsKind<K>(target);
+  K* s = lxAsKind<K>(source);
   if (!t || !s) return false;
   t->value() = std::move(s->value());
   return true;

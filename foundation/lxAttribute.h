@@ -23,6 +23,7 @@
 #include "vector.h"
 
 #include <cstdint>
+#include <typeinfo>
 
 // Type codes of the five kinds.
 enum : std::int32_t {
@@ -140,6 +141,16 @@ class lxVectorAttribute : public lxAttribute {
  private:
   vector<double> m_value;
 };
+
+// The attribute (not null) as the kind K, or null. An attribute is nearly
+// always of a kind itself rather than of a class derived from one, which a
+// comparison of its dynamic type settles without the search of a
+// dynamic_cast.
+template <class K, class A>
+K* lxAsKind(A* a) {
+  if (typeid(*a) == typeid(K)) return static_cast<K*>(a);
+  return dynamic_cast<K*>(a);
+}
 
 // 1 when a and b have the same type code, that code is one of 0 to 4, and
 // a->equals(b) gives 1; else 0 (also when either is null).

@@ -8,33 +8,57 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <typeinfo>
+#include <utility>
 
 namespace {
 
-// A new attribute named like a, of a's kind, holding the value; null when
-// the value does not fit a's type code (there are no conversions, and a
-// vector takes no value at all).
-lxAttribute* attributeFor(const lxAttribute* a, const exprValue* value) {
+// An attribute of the kind K named like a, taken from the spares when one
+// is there (the latest first), else made; it holds no expression.
+template <class K, class V>
+lxAttribute* attributeOfKind(const lxAttribute* a, V&& value,
+                             std::vector<lxAttribute*>* spares) {
+  if (spares) {
+    for (std::size_t i = spares->size(); i-- > 0;) {
+      lxAttribute* spare = (*spares)[i];
+      if (typeid(*spare) == typeid(K) && spare->name() == a->name()) {
+        // Set before it is taken: a text that cannot be copied leaves it
+        // among the spares.
+        static_cast<K*>(spare)->value() = std::forward<V>(value);
+        (*spares)[i] = spares->back();
+        spares->pop_back();
+        return spare;
+      }
+    }
+  }
+  return new K(a->name(), std::forward<V>(value));
+}
+
+// An attribute named like a, of a's kind, holding the value, owned by the
+// caller; null when the value does not fit a's type code (there are no
+// conversions, and a vector takes no value at all).
+lxAttribute* attributeFor(const lxAttribute* a, const exprValue* value,
+                          std::vector<lxAttribute*>* spares) {
   switch (a->getType()) {
     case lxBooleanType:
       if (value->isType(exprValue::typeBoolean))
-        return new lxBooleanAttribute(
-            a->name(), static_cast<const exprBoolean*>(value)->value());
+        return attributeOfKind<lxBooleanAttribute>(
+            a, static_cast<const exprBoolean*>(value)->value(), spares);
       break;
     case lxIntegerType:
       if (value->isType(exprValue::typeInteger))
-        return new lxIntegerAttribute(
-            a->name(), static_cast<const exprInteger*>(value)->value());
+        return attributeOfKind<lxIntegerAttribute>(
+            a, static_cast<const exprInteger*>(value)->value(), spares);
       break;
     case lxRealType:
       if (value->isType(exprValue::typeReal))
-        return new lxRealAttribute(
-            a->name(), static_cast<const exprReal*>(value)->value());
+        return attributeOfKind<lxRealAttribute>(
+            a, static_cast<const exprReal*>(value)->value(), spares);
       break;
     case lxStringType:
       if (value->isType(exprValue::typeString))
-        return new lxStringAttribute(
-            a->name(), static_cast<const exprString*>(value)->text());
+        return attributeOfKind<lxStringAttribute>(
+            a, static_cast<const exprString*>(value)->text(), spares);
       break;
     default:
       break;
@@ -112,7 +136,8 @@ bool mayCallLibrary(const textString& text) {
 // is given; otherwise a parser is taken, only when an attribute carries an
 // expression, and each expression is compiled and evaluated afresh.
 bool evaluateInto(std::vector<lxAttribute*>& results, lxElement* ruleElement,
-                  exprVariables* context, lxCompiledExpressions* compiled) {
+                  exprVariables* context, lxCompiledExpressions* compiled,
+                  std::vector<lxAttribute*>* spares) {
   parserLease parser;
   lxList<lxAttribute*>& attributes = ruleElement->attributes();
   for (lxAttribute** ap = attributes.first(); ap; ap = attributes.next()) {
@@ -131,7 +156,7 @@ bool evaluateInto(std::vector<lxAttribute*>& results, lxElement* ruleElement,
       return false;
     }
     if (!value) return false;
-    lxAttribute* made = attributeFor(a, value.get());
+    lxAttribute* made = attributeFor(a, value.get(), spares);
     if (!made) return false;
     keep(results, made);
   }
@@ -192,13 +217,14 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
 
 int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
                               lxCompiledExpressions* compiled,
-                              std::vector<lxAttribute*>& values) {
+                              std::vector<lxAttribute*>& values,
+                              std::vector<lxAttribute*>* spares) {
   if (!ruleElement) return 0;
   const std::size_t first = values.size();
   lxList<lxAttribute*>::Node* saved = ruleElement->attributes().getCursor();
   bool ok;
   try {
-    ok = evaluateInto(values, ruleElement, context, compiled);
+    ok = evaluateInto(values, ruleElement, context, compiled, spares);
   } catch (...) {
     ruleElement->attributes().setCursor(saved);
     deleteFrom(values, first);

@@ -83,9 +83,14 @@ int lxEvaluateAttributes(lxElement* target, lxElement* ruleElement,
 // holds what it held before and no element is touched. Memory that runs out
 // throws std::bad_alloc, values again as before. The rule element's
 // attribute cursor is kept. Trees come from compiled as above.
+// A value is made in an attribute taken from spares when one of its kind
+// and name is there (attributes without an expression that the caller owns
+// and gives up; a spare taken is removed from the vector and belongs to
+// values from then on).
 int lxEvaluateAttributeValues(lxElement* ruleElement, exprVariables* context,
                               lxCompiledExpressions* compiled,
-                              std::vector<lxAttribute*>& values);
+                              std::vector<lxAttribute*>& values,
+                              std::vector<lxAttribute*>* spares = nullptr);
 // The second half: passes the count values from values on to the target
 // as lxElement::mergeAttributes would, or replaceAttributes into a target
 // without attributes, which comes to the same: a target attribute of a

@@ -117,6 +117,39 @@ class lxList {
 
   static void discardNode(Node* n) noexcept { destroyNode(n); }
 
+  // The same before the head, as insertFront would have put the copy there.
+  void insertFrontNode(Node* n) noexcept {
+    n->previous = nullptr;
+    n->next = m_head;
+    if (m_head)
+      m_head->previous = n;
+    else
+      m_tail = n;
+    m_head = n;
+    setCount(m_count + 1);
+  }
+
+  // Takes the node under the cursor out of the list, as removeCurrent
+  // would, but gives it to the caller with its element instead of
+  // destroying it (null when the cursor is on no node): a list that is
+  // filled and emptied again and again keeps its nodes for the next
+  // insertFrontNode or appendNode, or gives them back with discardNode.
+  Node* unlinkCurrent() noexcept {
+    Node* n = m_cursor;
+    if (!n || n == beforeFirst()) return nullptr;
+    if (n->previous)
+      n->previous->next = n->next;
+    else
+      m_head = n->next;
+    if (n->next)
+      n->next->previous = n->previous;
+    else
+      m_tail = n->previous;
+    m_cursor = n->previous ? n->previous : beforeFirst();
+    setCount(m_count - 1);
+    return n;
+  }
+
   // Adds a copy of x before the head; results as append.
   int insertFront(const T& x) {
     Node* n = makeNode(x);

@@ -1,5 +1,7 @@
 #include "lxMorphism.h"
 
+#include <utility>
+
 namespace {
 
 using pairList = lxList<lxPair>;
@@ -11,16 +13,10 @@ int hasPair(pairList& list, std::uintptr_t source, std::uintptr_t target) {
 }
 
 // One walk for the three refusals of a guarded insertion.
-int addGuarded(pairList& list, std::uintptr_t source, std::uintptr_t target) {
+bool clashes(pairList& list, std::uintptr_t source, std::uintptr_t target) {
   for (lxPair* p = list.first(); p; p = list.next())
-    if (p->source == source || p->target == target) return 0;
-  return list.insertFront(lxPair{source, target});
-}
-
-int removeTouching(pairList& list, std::uintptr_t n) {
-  for (lxPair* p = list.first(); p; p = list.next())
-    if (p->source == n || p->target == n) return list.removeCurrent();
-  return 0;
+    if (p->source == source || p->target == target) return true;
+  return false;
 }
 
 // Searches from the front and leaves the list's cursor as it was.
@@ -52,22 +48,80 @@ lxPair* byEither(pairList& list, std::uintptr_t n) {
 
 }  // namespace
 
-lxMorphism::~lxMorphism() = default;
+lxMorphism::lxMorphism(const lxMorphism& other)
+    : lxList<lxPair>(other), m_edgePairs(other.m_edgePairs) {}
+
+lxMorphism& lxMorphism::operator=(const lxMorphism& other) {
+  if (this != &other) {
+    // Copied whole before anything changes (std::bad_alloc leaves this
+    // morphism as it was).
+    lxList<lxPair> vertices(other);
+    lxList<lxPair> edges(other.m_edgePairs);
+    lxList<lxPair>::operator=(std::move(vertices));
+    m_edgePairs = std::move(edges);
+  }
+  return *this;
+}
+
+lxMorphism::~lxMorphism() {
+  m_edgePairs.clear();
+  lxList<lxPair>::clear();
+  releaseSpareNodes();
+}
+
+void lxMorphism::releaseSpareNodes() noexcept {
+  while (Node* n = m_spareNodes) {
+    m_spareNodes = n->next;
+    lxList<lxPair>::discardNode(n);
+  }
+}
+
+int lxMorphism::put(pairList& list, std::uintptr_t source,
+                    std::uintptr_t target) {
+  Node* n = m_spareNodes;
+  if (n == nullptr) return list.insertFront(lxPair{source, target});
+  m_spareNodes = n->next;
+  *n->element = lxPair{source, target};
+  list.insertFrontNode(n);
+  return 1;
+}
+
+int lxMorphism::removeTouching(pairList& list, std::uintptr_t n) {
+  for (lxPair* p = list.first(); p; p = list.next()) {
+    if (p->source == n || p->target == n) {
+      Node* node = list.unlinkCurrent();
+      node->next = m_spareNodes;
+      m_spareNodes = node;
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void lxMorphism::emptyList(pairList& list) noexcept {
+  while (list.first()) {
+    Node* node = list.unlinkCurrent();
+    node->next = m_spareNodes;
+    m_spareNodes = node;
+  }
+  list.setCursor(nullptr);  // as a cleared list has it
+}
 
 int lxMorphism::addVertexPair(std::uintptr_t source, std::uintptr_t target) {
-  return addGuarded(*this, source, target);
+  return clashes(*this, source, target) ? 0 : put(*this, source, target);
 }
 
 int lxMorphism::addEdgePair(std::uintptr_t source, std::uintptr_t target) {
-  return addGuarded(m_edgePairs, source, target);
+  return clashes(m_edgePairs, source, target) ? 0
+                                              : put(m_edgePairs, source, target);
 }
 
 int lxMorphism::putVertexPair(std::uintptr_t source, std::uintptr_t target) {
-  return insertFront(lxPair{source, target});
+  return put(*this, source, target);
 }
 
 int lxMorphism::putEdgePair(std::uintptr_t source, std::uintptr_t target) {
-  return m_edgePairs.insertFront(lxPair{source, target});
+  return put(m_edgePairs, source, target);
 }
 
 int lxMorphism::removeVertex(std::uintptr_t n) {
@@ -78,11 +132,11 @@ int lxMorphism::removeEdge(std::uintptr_t n) {
   return removeTouching(m_edgePairs, n);
 }
 
-void lxMorphism::clearEdgePairs() { m_edgePairs.clear(); }
+void lxMorphism::clearEdgePairs() { emptyList(m_edgePairs); }
 
 void lxMorphism::clear() {
-  m_edgePairs.clear();
-  lxList<lxPair>::clear();
+  emptyList(m_edgePairs);
+  emptyList(*this);
 }
 
 lxPair* lxMorphism::vertexBySource(std::uintptr_t n) {

@@ -19,6 +19,11 @@
 // it. hasVertexPair, hasEdgePair, the guarded insertions, the removals,
 // overlaps, isInjective and lxMorphismImage move the cursor of the list they
 // walk: do not call them inside an iteration over that list.
+//
+// The removals keep the nodes of the pairs they remove, and the insertions
+// take them again before they allocate: a morphism holds the storage of as
+// many pairs as it has held at once until it is destroyed (or
+// releaseSpareNodes).
 
 #include "lxList.h"
 
@@ -32,8 +37,9 @@ struct lxPair {
 class lxMorphism : public lxList<lxPair> {
  public:
   lxMorphism() = default;
-  lxMorphism(const lxMorphism& other) = default;
-  lxMorphism& operator=(const lxMorphism& other) = default;
+  // A copy holds the pairs only, not the other's kept nodes.
+  lxMorphism(const lxMorphism& other);
+  lxMorphism& operator=(const lxMorphism& other);
   ~lxMorphism() override;
 
   // Guarded insertion: refused (0) when the pair exists, when source is
@@ -52,6 +58,8 @@ class lxMorphism : public lxList<lxPair> {
   void clearEdgePairs();
   // Every edge pair, then every vertex pair.
   void clear();
+  // Frees the list nodes that the removals keep for the next insertions.
+  void releaseSpareNodes() noexcept;
 
   // The first pair in list order that fits, or null. The pointer points into
   // the list and may be used to change the pair in place.
@@ -80,7 +88,17 @@ class lxMorphism : public lxList<lxPair> {
   lxList<lxPair>& edgePairs() { return m_edgePairs; }
 
  private:
+  using Node = lxList<lxPair>::Node;
+  int put(lxList<lxPair>& list, std::uintptr_t source, std::uintptr_t target);
+  int removeTouching(lxList<lxPair>& list, std::uintptr_t n);
+  void emptyList(lxList<lxPair>& list) noexcept;
+
   lxList<lxPair> m_edgePairs;
+  // The nodes of the pairs removed, chained through their next links: a
+  // match that the search fills and empties again and again (a pair put at
+  // every step forward, removed at every step back) takes them again
+  // instead of allocating.
+  Node* m_spareNodes = nullptr;
 };
 
 #endif

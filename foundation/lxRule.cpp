@@ -8,6 +8,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // What one binding gives a variable: a value of the expression language in
@@ -17,6 +18,40 @@ struct lxBinding {
   std::int32_t number;
   double real;
   const textString* text;
+};
+
+// The name of one binding in its pieces: the variable's name, ".", the
+// label's or the attribute's name, and the suffix. Successive passes bind
+// the same names again and again, so a name is compared with the table's
+// entries piece by piece, and put together only when it is new.
+struct lxBindingName {
+  const char* variable;
+  std::size_t variableLength;
+  const char* part;
+  std::size_t partLength;
+  const char* suffix;
+  std::size_t suffixLength;
+
+  std::size_t length() const {
+    return variableLength + 1 + partLength + suffixLength;
+  }
+
+  bool matches(const textString& name) const {
+    if (static_cast<std::size_t>(name.length()) != length()) return false;
+    const char* t = name.text();
+    return std::memcmp(t, variable, variableLength) == 0 &&
+           t[variableLength] == '.' &&
+           std::memcmp(t + variableLength + 1, part, partLength) == 0 &&
+           std::memcmp(t + variableLength + 1 + partLength, suffix,
+                       suffixLength) == 0;
+  }
+
+  void writeTo(std::string& out) const {
+    out.assign(variable, variableLength);
+    out += '.';
+    out.append(part, partLength);
+    out.append(suffix, suffixLength);
+  }
 };
 
 namespace {
@@ -31,25 +66,25 @@ const textString& markerName() {
 bool bindingOf(const lxAttribute* a, lxBinding& b) {
   switch (a->getType()) {
     case lxBooleanType:
-      if (auto* v = dynamic_cast<const lxBooleanAttribute*>(a)) {
+      if (auto* v = lxAsKind<const lxBooleanAttribute>(a)) {
         b = {exprValue::typeBoolean, v->value(), 0.0, nullptr};
         return true;
       }
       break;
     case lxIntegerType:
-      if (auto* v = dynamic_cast<const lxIntegerAttribute*>(a)) {
+      if (auto* v = lxAsKind<const lxIntegerAttribute>(a)) {
         b = {exprValue::typeInteger, v->value(), 0.0, nullptr};
         return true;
       }
       break;
     case lxRealType:
-      if (auto* v = dynamic_cast<const lxRealAttribute*>(a)) {
+      if (auto* v = lxAsKind<const lxRealAttribute>(a)) {
         b = {exprValue::typeReal, 0, v->value(), nullptr};
         return true;
       }
       break;
     case lxStringType:
-      if (auto* v = dynamic_cast<const lxStringAttribute*>(a)) {
+      if (auto* v = lxAsKind<const lxStringAttribute>(a)) {
         b = {exprValue::typeString, 0, 0.0, &v->value()};
         return true;
       }
@@ -69,29 +104,38 @@ exprValue* makeValue(const lxBinding& b) {
   }
 }
 
+// The value as the given class, when it is of that class or of one derived
+// from it: the exact class is told by its type information, which is
+// cheaper than a cast that searches the hierarchy (as lxAsKind).
+template <class Kind>
+Kind* valueAs(exprValue* value) {
+  if (typeid(*value) == typeid(Kind)) return static_cast<Kind*>(value);
+  return dynamic_cast<Kind*>(value);
+}
+
 // Gives the value the binding's contents when it is of the binding's class.
 bool setInPlace(exprValue* value, const lxBinding& b) {
   switch (b.type) {
     case exprValue::typeBoolean:
-      if (auto* v = dynamic_cast<exprBoolean*>(value)) {
+      if (auto* v = valueAs<exprBoolean>(value)) {
         v->setValue(b.number);
         return true;
       }
       break;
     case exprValue::typeInteger:
-      if (auto* v = dynamic_cast<exprInteger*>(value)) {
+      if (auto* v = valueAs<exprInteger>(value)) {
         v->setValue(b.number);
         return true;
       }
       break;
     case exprValue::typeReal:
-      if (auto* v = dynamic_cast<exprReal*>(value)) {
+      if (auto* v = valueAs<exprReal>(value)) {
         v->setValue(b.real);
         return true;
       }
       break;
     default:
-      if (auto* v = dynamic_cast<exprString*>(value)) {
+      if (auto* v = valueAs<exprString>(value)) {
         if (!(v->text() == *b.text)) v->setValue(*b.text);
         return true;
       }
@@ -141,18 +185,11 @@ int lxRule::setCondition(const textString& text) {
 int lxRule::checkCondition(lxMorphism* match) {
   bindVariables(match);
   if (m_condition.length() == 0) return 1;
-  exprValue* result = nullptr;
   try {
-    result = m_conditionParser.evaluate();
+    return m_conditionParser.evaluatesTrue();
   } catch (const exprException&) {
     return 0;
   }
-  if (!result) return 0;  // no compiled condition, or a call without a value
-  int holds = 0;
-  if (result->isType(exprValue::typeBoolean))
-    holds = static_cast<exprBoolean*>(result)->value() != 0 ? 1 : 0;
-  delete result;
-  return holds;
 }
 
 // ---------------------------------------------------------------- variables
@@ -166,23 +203,19 @@ int lxRule::checkCondition(lxMorphism* match) {
 // pass did not bind is removed at its end: a candidate match then costs no
 // allocation but for new names and changed strings.
 
-void lxRule::bindName(const char* name, std::size_t length, const lxBinding& b) {
+void lxRule::bindName(const lxBindingName& name, const lxBinding& b) {
   exprVariables* table = getVariableContext();
   lxList<exprVariableEntry>& entries = table->entries();
-  auto sameName = [name, length](const exprVariableEntry* e) {
-    return static_cast<std::size_t>(e->name.length()) == length &&
-           (length == 0 || std::memcmp(e->name.text(), name, length) == 0);
-  };
   // The pass before bound the names in the same order, and the table keeps
   // them newest first: the name looked for is usually the one before the
   // last one found.
   exprVariableEntry* found = nullptr;
-  if (m_hint && sameName(m_hint->element)) {
+  if (m_hint && name.matches(m_hint->element->name)) {
     found = m_hint->element;
     m_hint = m_hint->previous;
   } else {
     for (exprVariableEntry* e = entries.first(); e; e = entries.next()) {
-      if (sameName(e)) {
+      if (name.matches(e->name)) {
         found = e;
         m_hint = entries.getCursor()->previous;
         break;
@@ -192,7 +225,8 @@ void lxRule::bindName(const char* name, std::size_t length, const lxBinding& b) 
   if (!found) {
     // A new name: setVariable can only fail for want of memory then, which
     // is reported, not turned into a missing variable.
-    const textString key(name);
+    name.writeTo(m_nameBuffer);
+    const textString key(m_nameBuffer.c_str());
     std::unique_ptr<exprValue> value(makeValue(b));
     m_bound.reserve(m_bound.size() + 1);
     if (!table->setVariable(key, value.get())) throw std::bad_alloc();
@@ -221,25 +255,20 @@ void lxRule::bindName(const char* name, std::size_t length, const lxBinding& b) 
 
 void lxRule::bindElement(const textString& variable, lxElement* element,
                          const char* suffix) {
-  std::string& name = m_nameBuffer;
-  name.assign(variable.text() ? variable.text() : "");
-  const std::size_t stem = name.size();
-
-  name += ".label";
-  name += suffix;
-  bindName(name.c_str(), name.size(),
-           lxBinding{exprValue::typeString, 0, 0.0, &element->label()});
+  const char* const stem = variable.text() ? variable.text() : "";
+  lxBindingName name{stem, static_cast<std::size_t>(variable.length()),
+                     "label", 5, suffix, std::strlen(suffix)};
+  bindName(name, lxBinding{exprValue::typeString, 0, 0.0, &element->label()});
 
   lxList<lxAttribute*>& attributes = element->attributes();
   lxList<lxAttribute*>::Node* saved = attributes.getCursor();
   for (lxAttribute** a = attributes.first(); a; a = attributes.next()) {
     lxBinding b;
     if (!bindingOf(*a, b)) continue;
-    name.resize(stem);
-    name += '.';
-    if ((*a)->name().text()) name += (*a)->name().text();
-    name += suffix;
-    bindName(name.c_str(), name.size(), b);
+    const textString& part = (*a)->name();
+    name.part = part.text() ? part.text() : "";
+    name.partLength = static_cast<std::size_t>(part.length());
+    bindName(name, b);
   }
   attributes.setCursor(saved);
 }

@@ -39,6 +39,7 @@ struct lxReferenceEntry {
 };
 
 struct lxBinding;
+struct lxBindingName;
 
 class lxRule {
  public:
@@ -121,8 +122,7 @@ class lxRule {
   lxReferenceEntry* findReference(std::uintptr_t key);
   void bindElement(const textString& variable, lxElement* element,
                    const char* suffix);
-  void bindName(const char* name, std::size_t length,
-                const lxBinding& value);
+  void bindName(const lxBindingName& name, const lxBinding& value);
 
   lxList<lxReferenceEntry> m_references;
   textString m_className;
@@ -132,7 +132,7 @@ class lxRule {
   lxList<lxRuleVariable> m_variables;
   lxCompiledExpressions m_expressions;
   // Working storage of bindVariables: the values bound in the current pass,
-  // the name being built and the table entry expected next.
+  // a new name being put together and the table entry expected next.
   std::vector<exprValue*> m_bound;
   std::string m_nameBuffer;
   lxListNode<exprVariableEntry>* m_hint = nullptr;

@@ -454,6 +454,7 @@ void Vanonet::clear() {
   std::vector<std::int32_t>().swap(m_shuffledOrder);
   m_shuffleScratch.release();
   dropSpareStates();
+  dropSpareSearchStates();
 }
 
 int Vanonet::isEmpty() {

@@ -8,6 +8,7 @@
 #include "exprParser.h"
 #include "lxGraph.h"
 #include "lxList.h"
+#include "lxMorphism.h"
 #include "lxShuffleOrder.h"
 #include "textString.h"
 
@@ -17,6 +18,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class eventListener;
@@ -96,7 +98,10 @@ struct rewriteState {
   rewriteState() = default;
   rewriteState(const rewriteState&) = delete;
   rewriteState& operator=(const rewriteState&) = delete;
-  ~rewriteState() { clear(0); }
+  ~rewriteState() {
+    clear(0);
+    for (lxAttribute* value : spareValues) delete value;
+  }
 
   // Empties the state, deleting every value, element and entry that the
   // graph has not taken over. The vectors and madeFor keep their storage
@@ -133,6 +138,11 @@ struct rewriteState {
   // pass on, one after the other (a null entry has been passed on). A made
   // element takes its values when it is made.
   std::vector<lxAttribute*> values;
+  // Values that kept elements took over, given up by their attributes,
+  // whose storage the next rewrites' values take (at most keptValues; room
+  // for them is made by the plan, so giving one up needs no memory).
+  std::vector<lxAttribute*> spareValues;
+  static constexpr std::size_t keptValues = 16;
   // For each value of a kept element, in that order, when no listener
   // hears of the intermediate step: the attribute of the element that had
   // the value's name when the plan was made, or null.
@@ -161,6 +171,30 @@ struct rewriteState {
   std::uint64_t since = 0;
   // The next spare state of the graph.
   rewriteState* nextSpare = nullptr;
+};
+
+// The working storage of one match search, and the match that a randomised
+// application fills: by level of the search (the position of the pattern
+// vertex being paired), the candidate host vertices with their positions in
+// the host's vertex list. Like the states of the rewrites, a graph keeps
+// the states of the searches that have ended for the next ones, so a run
+// that applies rules again and again reuses their storage (the match keeps
+// the nodes of its pairs); each search, and each application, holds a state
+// of its own, so one that starts while another runs (a listener's, or a
+// condition's) cannot disturb it.
+struct searchState {
+  searchState() = default;
+  searchState(const searchState&) = delete;
+  searchState& operator=(const searchState&) = delete;
+
+  // Empties the state for the next search. A level's storage is kept unless
+  // it is larger than room, which the size of the graph gives.
+  void clear(std::size_t room) noexcept;
+
+  lxMorphism match;
+  std::vector<std::vector<std::pair<std::int32_t, VanonetVertex*>>> candidates;
+  // The next spare state of the graph.
+  searchState* nextSpare = nullptr;
 };
 
 class Vanonet;
@@ -403,6 +437,10 @@ class Vanonet : public exprParser, public lxGraph {
   void giveBack(rewriteState* state) noexcept;
   // Deletes the spare states.
   void dropSpareStates() noexcept;
+  // The same for the states of match searches (VanonetMatch.cpp).
+  searchState* takeSearchState();
+  void giveBack(searchState* state) noexcept;
+  void dropSpareSearchStates() noexcept;
 
   // Tells the listener of an event of a rule application. A listener may
   // change the graph meanwhile, even apply rules to it: every element
@@ -588,6 +626,8 @@ class Vanonet : public exprParser, public lxGraph {
   // never rewritten). A rewrite in progress holds its own state, which is
   // not here. The graph deletes them when it goes.
   rewriteState* m_spareStates = nullptr;
+  // The same for the states of the match searches that have ended.
+  searchState* m_spareSearchStates = nullptr;
   // The rule applications with a listener in progress, the events being
   // told, and the record of the removals made meanwhile (see tell): the
   // count of them, the count when the graph was last cleared while telling

@@ -61,12 +61,18 @@ class VanonetSearch {
   VanonetSearch(Vanonet& host, Vanonet& pattern, lxMorphism& match,
                 lxRule* rule, Kind kind)
       : m_host(host),
+        m_state(host),
         m_match(match),
         m_rule(rule),
         m_kind(kind),
         m_vertices(pattern.vertices()),
         m_edges(pattern.edges()),
-        m_order(host.vertexOrder()) {}
+        m_order(host.vertexOrder()) {
+    // One level for each pattern vertex, made now: the levels above the
+    // one being searched walk their candidates while it runs.
+    auto& levels = m_state->candidates;
+    if (levels.size() < m_vertices.size()) levels.resize(m_vertices.size());
+  }
 
   void collectInto(lxList<lxMorphism>* results) { m_results = results; }
 
@@ -89,7 +95,8 @@ class VanonetSearch {
     // the ends of that vertex's image's edges can pass the adjacency test,
     // so only they are tried, put in list order by their entries in the
     // host's record of the vertex order.
-    lxList<VanonetEdge*>* incidence = i > 0 ? restrictingEdges(p) : nullptr;
+    VanonetVertex* owner = nullptr;
+    lxList<VanonetEdge*>* incidence = i > 0 ? restrictingEdges(p, owner) : nullptr;
     if (incidence == nullptr) {
       // By index: the record stays as it is while the search runs.
       for (std::size_t k = 0; k < m_order.size(); ++k) {
@@ -98,8 +105,8 @@ class VanonetSearch {
       }
       return 0;
     }
-    for (VanonetVertex* h : inListOrder(*incidence))
-      if (tryCandidate(i, p, h)) return 1;
+    for (const auto& candidate : inListOrder(*incidence, owner, i))
+      if (tryCandidate(i, p, candidate.second)) return 1;
     return 0;
   }
 
@@ -125,39 +132,48 @@ class VanonetSearch {
   // The shortest incidence list of an image b of a paired vertex a such
   // that the pattern has an edge from a to p (b's out-edges) or from p to a
   // (b's in-edges): every image of p is an end of one of its edges. Null
-  // when p is joined to no paired vertex.
-  lxList<VanonetEdge*>* restrictingEdges(VanonetVertex* p) {
+  // when p is joined to no paired vertex. owner is set to that image.
+  lxList<VanonetEdge*>* restrictingEdges(VanonetVertex* p, VanonetVertex*& owner) {
     lxList<VanonetEdge*>* best = nullptr;
     lxList<lxPair>& pairs = m_match;
     for (lxListNode<lxPair>* n = headOf(pairs); n; n = n->next) {
       VanonetVertex* a = element<VanonetVertex>(n->element->source);
       VanonetVertex* b = element<VanonetVertex>(n->element->target);
-      if (a->hasEdgeTo(p) && (!best || b->outEdges().count() < best->count()))
+      if (a->hasEdgeTo(p) && (!best || b->outEdges().count() < best->count())) {
         best = &b->outEdges();
-      if (p->hasEdgeTo(a) && (!best || b->inEdges().count() < best->count()))
+        owner = b;
+      }
+      if (p->hasEdgeTo(a) && (!best || b->inEdges().count() < best->count())) {
         best = &b->inEdges();
+        owner = b;
+      }
     }
     return best;
   }
 
   // The ends of the edges that are vertices of the host, each once, in the
-  // order of the host's vertex list.
-  std::vector<VanonetVertex*> inListOrder(lxList<VanonetEdge*>& incidence) {
-    std::vector<std::pair<std::int32_t, VanonetVertex*>> ends;
-    ends.reserve(2 * static_cast<std::size_t>(incidence.count()));
+  // order of the host's vertex list, with their positions in it: the
+  // candidates of level i, kept in the storage of that level. The owner of
+  // the incidence list, an end of every edge of it, is left out: it is the
+  // image of a paired vertex, which no candidate may be.
+  const std::vector<std::pair<std::int32_t, VanonetVertex*>>& inListOrder(
+      lxList<VanonetEdge*>& incidence, const VanonetVertex* owner,
+      std::size_t i) {
+    std::vector<std::pair<std::int32_t, VanonetVertex*>>& ends =
+        m_state->candidates[i];
+    ends.clear();
+    ends.reserve(static_cast<std::size_t>(incidence.count()));
     for (lxListNode<VanonetEdge*>* n = headOf(incidence); n; n = n->next) {
       VanonetEdge* e = *n->element;
       for (VanonetVertex* v : {e->source(), e->target()}) {
+        if (v == owner) continue;
         const std::int32_t k = m_host.orderIndexOf(v);
         if (k >= 0) ends.emplace_back(k, v);
       }
     }
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
-    std::vector<VanonetVertex*> out;
-    out.reserve(ends.size());
-    for (auto& end : ends) out.push_back(end.second);
-    return out;
+    return ends;
   }
 
   // 0 when some paired vertex a (image b) has a pattern edge to p while b
@@ -244,7 +260,24 @@ class VanonetSearch {
     return 1;
   }
 
+  // The search's own state, taken from the host for the length of the
+  // search and given back, however it ends.
+  class stateLease {
+   public:
+    explicit stateLease(Vanonet& host)
+        : m_host(host), m_state(host.takeSearchState()) {}
+    stateLease(const stateLease&) = delete;
+    stateLease& operator=(const stateLease&) = delete;
+    ~stateLease() { m_host.giveBack(m_state); }
+    searchState* operator->() const { return m_state; }
+
+   private:
+    Vanonet& m_host;
+    searchState* m_state;
+  };
+
   Vanonet& m_host;
+  stateLease m_state;
   lxMorphism& m_match;
   lxRule* m_rule;
   Kind m_kind;
@@ -254,6 +287,37 @@ class VanonetSearch {
   // The host's record of its vertex order.
   const std::vector<std::int32_t>& m_order;
 };
+
+void searchState::clear(std::size_t room) noexcept {
+  match.clear();
+  for (auto& level : candidates) {
+    if (level.capacity() > room)
+      std::vector<std::pair<std::int32_t, VanonetVertex*>>().swap(level);
+    else
+      level.clear();
+  }
+}
+
+searchState* Vanonet::takeSearchState() {
+  searchState* state = m_spareSearchStates;
+  if (state == nullptr) return new searchState();
+  m_spareSearchStates = state->nextSpare;
+  return state;
+}
+
+void Vanonet::giveBack(searchState* state) noexcept {
+  // Storage for about as many candidates as the graph has vertices is kept.
+  state->clear(2 * static_cast<std::size_t>(m_vertices.count()) + 64);
+  state->nextSpare = m_spareSearchStates;
+  m_spareSearchStates = state;
+}
+
+void Vanonet::dropSpareSearchStates() noexcept {
+  while (searchState* state = m_spareSearchStates) {
+    m_spareSearchStates = state->nextSpare;
+    delete state;
+  }
+}
 
 int Vanonet::findMatch(lxRule* rule, lxMorphism* match, std::int32_t shuffle) {
   if (rule == nullptr || match == nullptr || !rule->isType(ruleClassName()))

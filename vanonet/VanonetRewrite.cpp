@@ -291,7 +291,11 @@ int Vanonet::applyRule(lxRule* rule, std::int32_t mode,
 
   switch (mode) {
     case lxApplyRandom: {
-      lxMorphism match;
+      // The match of a state of its own, whose pairs' storage the next
+      // applications reuse.
+      searchState* state = takeSearchState();
+      atExit release([&] { giveBack(state); });
+      lxMorphism& match = state->match;
       if (!findMatch(rule, &match, 1)) return lxNoOccurrence;
       return rewriteAt(&match, m_removals);
     }
@@ -552,7 +556,7 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
       // An element without attributes has nothing to evaluate.
       if (!(*n->element)->attributes().isEmpty() &&
           !lxEvaluateAttributeValues(*n->element, context, compiled,
-                                     state.values))
+                                     state.values, &state.spareValues))
         return false;
       state.images[k].valuesEnd = state.values.size();
     }
@@ -600,6 +604,9 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   // and for each of its values the attribute of the element that takes it
   // (entries are made for the values it appends). Its values begin at
   // first.
+  // Room for the values that kept elements give up.
+  if (state.spareValues.capacity() < rewriteState::keptValues)
+    state.spareValues.reserve(rewriteState::keptValues);
   std::size_t appended = 0;
   auto planKept = [&](rewriteState::rightImage& image, lxElement* kept,
                       const textString& label, std::size_t first) {
@@ -747,6 +754,21 @@ int Vanonet::planRewrite(lxRule* rule, lxMorphism* match, rewriteState& state,
   return 1;
 }
 
+namespace {
+
+// A value whose contents a kept element took: kept for the next rewrites'
+// values while there is room for it (an attribute of a kind, without an
+// expression, as the values are made), else deleted.
+void giveUp(rewriteState& state, lxAttribute* value) noexcept {
+  std::vector<lxAttribute*>& spares = state.spareValues;
+  if (spares.size() < spares.capacity() && !value->hasExpression())
+    spares.push_back(value);
+  else
+    delete value;
+}
+
+}  // namespace
+
 void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
                               std::exception_ptr& listenerError) {
   // Deletion of the edges, then of the vertices, outside the interface,
@@ -808,7 +830,7 @@ void Vanonet::carryOutRewrite(rewriteState& state, eventListener* listener,
       if (mine == nullptr) mine = target->findAttribute(value->name());
       if (mine != nullptr) {
         lxMoveAttributeValue(mine, value);
-        delete value;
+        giveUp(state, value);
         continue;
       }
       // The plan made an entry for every value that may be appended; one

@@ -173,4 +173,39 @@ TEST(ExprExpressionParser, EvaluationErrorsLeaveTheTreeUsable) {
   EXPECT_EQ(describe(parser.evaluate()), "i:2");
 }
 
+// Evaluated as a condition, a tree gives 1 exactly when evaluate gives the
+// boolean true, 0 for every other value, and throws what evaluate throws.
+TEST(ExprExpressionParser, EvaluatesTrueAgreesWithEvaluate) {
+  exprExpressionParser parser;
+  parser.setVariable("n", new exprInteger(3));
+  parser.setVariable("q", new exprReal(0.0));
+  parser.setVariable("s", new exprString("b"));
+  parser.setVariable("t", new exprBoolean(1));
+  const exprCase cases[] = {
+      {"n < 9", "b:1"},          {"n >= 4", "b:0"},        {"9 == n", "b:0"},
+      {"n != 4", "b:1"},         {"q <= 0.0", "b:1"},      {"q / q == q / q", "b:0"},
+      {"q / q != q / q", "b:1"}, {"s < \"c\"", "b:1"},   {"s > \"c\"", "b:0"},
+      {"s == \"b\"", "b:1"},   {"s <= \"c\"", "E3"},   {"t && n > 1", "b:1"},
+      {"t || false", "b:1"},     {"t == false", "b:0"},    {"t < t", "E3"},
+      {"n < 1.5", "E2"},         {"m < 1", "E5"},          {"n + 1", "i:4"},
+      {"n / 0", "E3"},           {"s + s", "s:bb"},        {"!t", "b:0"},
+      {"!(n > 4)", "b:1"},       {"-n", "i:-3"},           {"t", "b:1"},
+      {"n > 1 ? t : false", "b:1"}, {"false", "b:0"},
+  };
+  for (const exprCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    ASSERT_EQ(compiledOutcome(parser, c.text), c.expected);
+    std::string truth;
+    try {
+      truth = std::to_string(parser.evaluatesTrue());
+    } catch (const exprException& e) {
+      truth = "E" + std::to_string(e.code());
+    }
+    const std::string expected = c.expected;
+    EXPECT_EQ(truth, expected[0] == 'E' ? expected : expected == "b:1" ? "1" : "0");
+  }
+  delete parser.releaseTree();
+  EXPECT_EQ(parser.evaluatesTrue(), 0);
+}
+
 }  // namespace

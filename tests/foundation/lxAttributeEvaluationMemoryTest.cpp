@@ -81,4 +81,45 @@ TEST(lxEvaluateAttributesMemory, MemoryRunningOutIsNoFailedAttribute) {
   }
 }
 
+// When memory runs out, the call throws std::bad_alloc and values is as it
+// was: a spare that cannot take its text stays among the spares, and one
+// taken before memory ran out goes with the values made (a leak or a second
+// deletion would show under the sanitizers).
+TEST(lxEvaluateAttributesMemory, ASpareThatCannotTakeItsTextStaysASpare) {
+  exprVariables context;
+  context.setVariable("x.name", new exprString(textString("a text longer than before")));
+  lxVertex rule{"V"};
+  rule.addAttribute(withExpression(new lxStringAttribute("note", ""), "x.name"));
+  bool failed = true;
+  for (long n = 0; failed; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    lxAttribute* spare = new lxStringAttribute("note", "short");
+    std::vector<lxAttribute*> spares{spare};
+    std::vector<lxAttribute*> values;
+    int result = -1;
+    toFail = n;
+    hasFailed = false;
+    try {
+      result = lxEvaluateAttributeValues(&rule, &context, nullptr, values, &spares);
+    } catch (const std::bad_alloc&) {
+    }
+    toFail = -1;
+    failed = hasFailed;
+    if (failed && result == -1) {
+      EXPECT_TRUE(values.empty());
+      ASSERT_LE(spares.size(), 1u);
+      if (!spares.empty()) EXPECT_EQ(spares[0], spare);
+    } else {
+      EXPECT_EQ(result, 1);
+      EXPECT_TRUE(spares.empty());
+      ASSERT_EQ(values.size(), 1u);
+      EXPECT_EQ(values[0], spare);
+      EXPECT_TRUE(static_cast<lxStringAttribute*>(spare)->value() ==
+                  textString("a text longer than before"));
+    }
+    for (lxAttribute* a : values) delete a;
+    for (lxAttribute* a : spares) delete a;
+  }
+}
+
 }  // namespace

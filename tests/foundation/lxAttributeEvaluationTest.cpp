@@ -7,9 +7,11 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -311,6 +313,42 @@ TEST(lxCompiledExpressions, EveryRoundGivesWhatAFreshCompilationGives) {
   EXPECT_FALSE(isLoaded("libexprtestlib.so"));
   // Without a context nothing is evaluated, kept or not.
   EXPECT_EQ(lxEvaluateAttributes(&keptHost, ruleElements[1].get(), nullptr, &compiled), 0);
+}
+
+// Values are made in the spares given up by earlier values when one of the
+// same kind and name is there; the others are left among the spares, and a
+// spare of a class derived from a kind is never taken.
+TEST_F(lxEvaluateAttributesTest, ValuesTakeTheStorageOfSparesOfTheirKindAndName) {
+  struct derived : lxIntegerAttribute {
+    using lxIntegerAttribute::lxIntegerAttribute;
+  };
+  rule.addAttribute(withExpression(new lxIntegerAttribute("n", 0), "x.n + 1"));
+  rule.addAttribute(withExpression(new lxStringAttribute("s", ""), "x.label + \"!\""));
+  rule.addAttribute(withExpression(new lxIntegerAttribute("d", 0), "x.n"));
+  rule.addAttribute(new lxRealAttribute("plain", 2.5));
+  lxAttribute* n = new lxIntegerAttribute("n", 70);
+  lxAttribute* s = new lxStringAttribute("s", "old text");
+  lxAttribute* otherName = new lxIntegerAttribute("m", 1);
+  lxAttribute* otherKind = new lxRealAttribute("n", 1.0);
+  lxAttribute* subclass = new derived("d", 9);
+  std::vector<lxAttribute*> spares{otherName, n, otherKind, s, subclass};
+  std::vector<lxAttribute*> values;
+  ASSERT_EQ(lxEvaluateAttributeValues(&rule, &context, nullptr, values, &spares), 1);
+  ASSERT_EQ(values.size(), 4u);
+  EXPECT_EQ(values[0], n);
+  EXPECT_EQ(static_cast<lxIntegerAttribute*>(values[0])->value(), 5);
+  EXPECT_EQ(values[1], s);
+  EXPECT_TRUE(static_cast<lxStringAttribute*>(values[1])->value() == textString("host!"));
+  EXPECT_NE(values[2], subclass);
+  EXPECT_EQ(typeid(*values[2]), typeid(lxIntegerAttribute));
+  EXPECT_EQ(static_cast<lxIntegerAttribute*>(values[2])->value(), 4);
+  EXPECT_EQ(static_cast<lxRealAttribute*>(values[3])->value(), 2.5);
+  std::sort(spares.begin(), spares.end());
+  std::vector<lxAttribute*> left{otherName, otherKind, subclass};
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(spares, left);
+  for (lxAttribute* a : values) delete a;
+  for (lxAttribute* a : spares) delete a;
 }
 
 TEST(lxCompiledExpressions, AChangedTextIsCompiledAgain) {
