@@ -119,6 +119,7 @@ class lxList {
 
   // The same before the head, as insertFront would have put the copy there.
   void insertFrontNode(Node* n) noexcept {
+    settleLinks();
     n->previous = nullptr;
     n->next = m_head;
     if (m_head)
@@ -135,6 +136,7 @@ class lxList {
   // filled and emptied again and again keeps its nodes for the next
   // insertFrontNode or appendNode, or gives them back with discardNode.
   Node* unlinkCurrent() noexcept {
+    settleLinks();
     Node* n = m_cursor;
     if (!n || n == beforeFirst()) return nullptr;
     if (n->previous)
