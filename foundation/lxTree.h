@@ -372,7 +372,10 @@ class lxTree {
     setLevel(p, 0);
     setLevel(r, 1);
     shiftRange(0, r, 1);
-    if (top > p) m_root = insertAt(m_root, top, removeAt(p));
+    if (top > p) {
+      Node* moved = removeAt(p);  // changes m_root, so before it is read
+      m_root = insertAt(m_root, top, moved);
+    }
   }
 
   // The root r's smaller-or-equal side is the taller. Its greatest value P
@@ -394,7 +397,8 @@ class lxTree {
       shiftRange(0, belowStart, 1);
       setLevel(p, 0);
       setLevel(r, 1);
-      m_root = insertAt(m_root, p, removeAt(r));
+      Node* moved = removeAt(r);  // changes m_root, so before it is read
+      m_root = insertAt(m_root, p, moved);
     }
   }
 

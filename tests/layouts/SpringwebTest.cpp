@@ -334,19 +334,16 @@ TEST_F(springweb, AGraphWithoutVerticesStillReportsEveryStep) {
   EXPECT_EQ(listener.events.back().code, 6002);
 }
 
-// The incremental layout takes the graph only and never reports, even when
-// the host passes a listener as a further argument.
+// The incremental layout takes the graph only, so it has no listener to
+// report to: called through its own type (a call through any other type is
+// undefined, and clang's sanitizer stops it), it lays the graph out.
 TEST_F(springweb, TheIncrementalLayoutReportsNothing) {
   plugin.configure();
   Vanonet g;
   VanonetVertex* a = addVertex(g, "a");
   VanonetVertex* b = addVertex(g, "b");
   g.addEdge(a, b);
-  recordingListener listener;
-  using withListener = void(lxGraph*, eventListener*);
-  plugin.function<withListener>("lyIncrementalLayout")(&g, &listener);
   plugin.function<lyForceIncrementalFn>("lyIncrementalLayout")(&g);
-  EXPECT_TRUE(listener.events.empty());
   expectLaidOutInTheBox(g);
   EXPECT_NE(positionOf(a), positionOf(b));
 }

@@ -160,7 +160,12 @@ std::unique_ptr<Vanonet> randomHost(std::mt19937& random) {
   }
   const int m = n + static_cast<int>(random() % (2 * n));
   for (int j = 1; j <= m; ++j) {
-    VanonetEdge* e = g->addEdge(vs[random() % vs.size()], vs[random() % vs.size()]);
+    // The ends are drawn one statement each, target first, so that every
+    // compiler makes the same graphs (the order of a call's arguments is not
+    // fixed).
+    VanonetVertex* target = vs[random() % vs.size()];
+    VanonetVertex* source = vs[random() % vs.size()];
+    VanonetEdge* e = g->addEdge(source, target);
     e->setLabel(textString(pick(random, {"", "", "x"})));
     e->addAttribute(new lxIntegerAttribute(textString("n"), j));
   }
@@ -182,7 +187,9 @@ std::unique_ptr<VanonetRule> randomRule(std::mt19937& random) {
   }
   const int m = static_cast<int>(random() % 5);
   for (int j = 1; j <= m; ++j) {
-    VanonetEdge* e = left->addEdge(vs[random() % vs.size()], vs[random() % vs.size()]);
+    VanonetVertex* target = vs[random() % vs.size()];
+    VanonetVertex* source = vs[random() % vs.size()];
+    VanonetEdge* e = left->addEdge(source, target);
     e->setLabel(textString(pick(random, {"", "x", "*", "*"})));
     e->addAttribute(new lxIntegerAttribute(textString("k"), j));
   }
@@ -437,7 +444,9 @@ std::unique_ptr<Vanonet> hubHost(std::mt19937& random) {
   std::vector<VanonetVertex*> vs = vertexList(*g);
   std::vector<VanonetEdge*> added;
   for (int j = 1; j <= 120; ++j) {
-    VanonetEdge* e = g->addEdge(vs[random() % 2], vs[random() % vs.size()]);
+    VanonetVertex* target = vs[random() % vs.size()];
+    VanonetVertex* source = vs[random() % 2];
+    VanonetEdge* e = g->addEdge(source, target);
     e->setLabel(textString(pick(random, {"", "", "x"})));
     e->addAttribute(new lxIntegerAttribute(textString("n"), 1000 + j));
     added.push_back(e);
