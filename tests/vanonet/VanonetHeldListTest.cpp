@@ -5,6 +5,8 @@
 // gives it on a plain list of the same vertices.
 
 #include "VanonetMatchTestSupport.h"
+#include "exprRandom.h"
+#include "lxShuffleOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -111,31 +114,59 @@ struct graphAndList {
   }
 };
 
+// A shuffle reseeds the generator from the clock in whole seconds, at some
+// time between the readings of the clock around it, however long a busy
+// machine makes it take. The second it took is the one from which the
+// generator, advanced by the shuffle's draws (one per element), goes on as it
+// goes on now; std::nullopt when no second in the span fits.
+std::optional<unsigned> seedOfShuffle(std::time_t before, std::time_t after, int count) {
+  int now[4];
+  for (int& x : now) x = exprRand();
+  for (std::time_t second = before; second <= after; ++second) {
+    exprSrand(static_cast<unsigned>(second));
+    for (int i = 0; i < count; ++i) exprRand();
+    bool fits = true;
+    for (const int x : now) fits = fits && exprRand() == x;
+    if (fits) return static_cast<unsigned>(second);
+  }
+  return std::nullopt;
+}
+
+// Runs shuffle, which shuffles the graph's vertex list once and draws
+// nothing else, and then gives the plain list (as many vertices) the order
+// the list's own shuffle draws from the second that shuffle took: the cursor
+// null afterwards, as after the list's shuffle.
+void shuffleAlike(vertexList& plain, const std::function<void()>& shuffle) {
+  const std::time_t before = std::time(nullptr);
+  shuffle();
+  const std::time_t after = std::time(nullptr);
+  const std::optional<unsigned> seed = seedOfShuffle(before, after, plain.count());
+  ASSERT_TRUE(seed) << "the shuffle drew from no second from " << before << " to " << after;
+  std::vector<VanonetVertex*> was;
+  for (VanonetVertex** v = plain.first(); v; v = plain.next()) was.push_back(*v);
+  std::vector<std::int32_t> order(was.size());
+  exprSrand(*seed);
+  lxDrawShuffleOrder(static_cast<std::int32_t>(was.size()), order.data());
+  plain.clear();
+  for (const std::int32_t k : order) plain.append(was[static_cast<std::size_t>(k)]);
+}
+
 // Runs change on the graph, with a reference to its vertex list taken
-// before, and on the plain list, which it shuffles with the list's own
-// shuffle and changes as the graph; then each way looks through the
-// reference at the graph's list and at the plain list. The two shuffles are
-// compared only when they drew in the same second of the clock: they reseed
-// from it.
+// before, and on the plain list, which it shuffles alike (shuffleAlike) and
+// changes as the graph; then each way looks through the reference at the
+// graph's list and at the plain list.
 void expectEveryLookAsThePlainList(const std::string& what, int vertices,
                                    const std::function<void(Vanonet&, vertexList&)>& change) {
   for (const auto& way : ways) {
     SCOPED_TRACE(what + ", " + way.what);
-    bool compared = false;
-    for (int attempt = 0; attempt < 5 && !compared; ++attempt) {
-      graphAndList g(vertices);
-      vertexList& held = g.graph.vertices();
-      const std::time_t before = std::time(nullptr);
-      change(g.graph, g.plain);
-      const labels seen = way.look(held);
-      const labels expected = way.look(g.plain);
-      if (std::time(nullptr) != before) continue;
-      compared = true;
-      EXPECT_EQ(seen, expected);
-      EXPECT_EQ(walk(held), walk(g.plain)) << "then a walk";
-      EXPECT_EQ(walk(g.graph.vertices()), walk(g.plain)) << "then a walk of vertices()";
-    }
-    EXPECT_TRUE(compared) << "the clock turned at every attempt";
+    graphAndList g(vertices);
+    vertexList& held = g.graph.vertices();
+    change(g.graph, g.plain);
+    const labels seen = way.look(held);
+    const labels expected = way.look(g.plain);
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(walk(held), walk(g.plain)) << "then a walk";
+    EXPECT_EQ(walk(g.graph.vertices()), walk(g.plain)) << "then a walk of vertices()";
   }
 }
 
@@ -152,15 +183,12 @@ TEST(VanonetHeldList, AReferenceKeptAcrossShufflesSeesTheShuffledOrder) {
   for (int vertices : {1, 2, 9, 600}) {
     expectEveryLookAsThePlainList(std::to_string(vertices) + " vertices, one shuffle", vertices,
                                   [](Vanonet& g, vertexList& plain) {
-                                    g.shuffleVertices();
-                                    plain.shuffle();
+                                    shuffleAlike(plain, [&] { g.shuffleVertices(); });
                                   });
   }
   expectEveryLookAsThePlainList("two shuffles", 50, [](Vanonet& g, vertexList& plain) {
-    g.shuffleVertices();
-    g.shuffleVertices();
-    plain.shuffle();
-    plain.shuffle();
+    shuffleAlike(plain, [&] { g.shuffleVertices(); });
+    shuffleAlike(plain, [&] { g.shuffleVertices(); });
   });
 }
 
@@ -182,8 +210,7 @@ TEST(VanonetHeldList, AReferenceKeptAcrossDeletionsAfterAShuffleSeesTheirOrder) 
   };
   for (const auto& c : changes) {
     expectEveryLookAsThePlainList(c.what, 60, [&](Vanonet& g, vertexList& plain) {
-      g.shuffleVertices();
-      plain.shuffle();
+      shuffleAlike(plain, [&] { g.shuffleVertices(); });
       for (int at : c.deleted) ASSERT_EQ(g.deleteVertex(takeOut(plain, at)), 1);
       for (int i = 0; i < c.added; ++i) {
         VanonetVertex* v = g.addVertex();
@@ -215,8 +242,10 @@ TEST_F(VanonetHeldListRule, AReferenceKeptAcrossARandomisedApplicationSeesItsOrd
     expectEveryLookAsThePlainList(c.what, 40, [&](Vanonet& g, vertexList& plain) {
       VanonetVertex* x = *plain.at(7);
       x->setLabel(textString("x"));
-      ASSERT_EQ(g.applyRule(r.get(), lxApplyRandom, nullptr), lxApplied);
-      plain.shuffle();
+      // The application draws only its shuffle, before it rewrites.
+      shuffleAlike(plain, [&] {
+        ASSERT_EQ(g.applyRule(r.get(), lxApplyRandom, nullptr), lxApplied);
+      });
       if (c.deletes) {
         ASSERT_NE(plain.find(x, [](VanonetVertex** v, VanonetVertex* key) { return *v == key; }),
                   nullptr);
