@@ -4,6 +4,7 @@
 
 #include "lxAttribute.h"
 #include "lxShuffleOrder.h"
+#include "shuffleSeedTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -338,35 +339,6 @@ TEST(VanonetGraph, EveryLookAtTheListAfterAShuffleSeesTheShuffledOrder) {
     if (at == reinterpret_cast<lxListNode<VanonetVertex*>*>(~std::uintptr_t{0}))
       return "(before the first)";
     return "on " + labelOf(*at->element);
-  };
-  // Each shuffle reseeds the generator from the clock in whole seconds, at
-  // some time between the readings of the clock around it, however long a
-  // busy machine makes it take. The second it took is the one from which the
-  // generator, advanced by the shuffle's draws (one per element), goes on as
-  // it goes on now; std::nullopt when no second in the span fits.
-  auto seedOfShuffle = [](std::time_t before, std::time_t after,
-                          int count) -> std::optional<unsigned> {
-    int now[4];
-    for (int& x : now) x = exprRand();
-    for (std::time_t second = before; second <= after; ++second) {
-      exprSrand(static_cast<unsigned>(second));
-      for (int i = 0; i < count; ++i) exprRand();
-      bool fits = true;
-      for (const int x : now) fits = fits && exprRand() == x;
-      if (fits) return static_cast<unsigned>(second);
-    }
-    return std::nullopt;
-  };
-  // The list's own shuffle, seeded with the given second instead of the
-  // clock's: the order it draws, the cursor null afterwards.
-  auto shuffleFrom = [](unsigned seed, lxList<VanonetVertex*>& list) {
-    std::vector<VanonetVertex*> was;
-    for (VanonetVertex** v = list.first(); v; v = list.next()) was.push_back(*v);
-    std::vector<std::int32_t> order(was.size());
-    exprSrand(seed);
-    lxDrawShuffleOrder(static_cast<std::int32_t>(was.size()), order.data());
-    list.clear();
-    for (const std::int32_t k : order) list.append(was[static_cast<std::size_t>(k)]);
   };
   // The second the shuffle in the last look took.
   unsigned lookSeed = 0;

@@ -7,6 +7,7 @@
 #include "VanonetMatchTestSupport.h"
 #include "exprRandom.h"
 #include "lxShuffleOrder.h"
+#include "shuffleSeedTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,24 +115,6 @@ struct graphAndList {
   }
 };
 
-// A shuffle reseeds the generator from the clock in whole seconds, at some
-// time between the readings of the clock around it, however long a busy
-// machine makes it take. The second it took is the one from which the
-// generator, advanced by the shuffle's draws (one per element), goes on as it
-// goes on now; std::nullopt when no second in the span fits.
-std::optional<unsigned> seedOfShuffle(std::time_t before, std::time_t after, int count) {
-  int now[4];
-  for (int& x : now) x = exprRand();
-  for (std::time_t second = before; second <= after; ++second) {
-    exprSrand(static_cast<unsigned>(second));
-    for (int i = 0; i < count; ++i) exprRand();
-    bool fits = true;
-    for (const int x : now) fits = fits && exprRand() == x;
-    if (fits) return static_cast<unsigned>(second);
-  }
-  return std::nullopt;
-}
-
 // Runs shuffle, which shuffles the graph's vertex list once and draws
 // nothing else, and then gives the plain list (as many vertices) the order
 // the list's own shuffle draws from the second that shuffle took: the cursor
@@ -142,13 +125,7 @@ void shuffleAlike(vertexList& plain, const std::function<void()>& shuffle) {
   const std::time_t after = std::time(nullptr);
   const std::optional<unsigned> seed = seedOfShuffle(before, after, plain.count());
   ASSERT_TRUE(seed) << "the shuffle drew from no second from " << before << " to " << after;
-  std::vector<VanonetVertex*> was;
-  for (VanonetVertex** v = plain.first(); v; v = plain.next()) was.push_back(*v);
-  std::vector<std::int32_t> order(was.size());
-  exprSrand(*seed);
-  lxDrawShuffleOrder(static_cast<std::int32_t>(was.size()), order.data());
-  plain.clear();
-  for (const std::int32_t k : order) plain.append(was[static_cast<std::size_t>(k)]);
+  shuffleFrom(*seed, plain);
 }
 
 // Runs change on the graph, with a reference to its vertex list taken
